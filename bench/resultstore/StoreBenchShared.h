@@ -170,13 +170,15 @@ inline bool EnsureRows(qint64 n)
         exec(QStringLiteral("PRAGMA synchronous=OFF"));
         exec(QStringLiteral("PRAGMA cache_size=-1000000"));
         QStringList indexes;
-        for (const QString& s : engine->schemaSteps(1)) {
-            if (s.startsWith(QStringLiteral("CREATE INDEX protocols_")))
-                indexes << s;
-            else
-                exec(s);
+        for (int v = 1; v <= kResultStoreSchemaVersion; ++v) {
+            for (const QString& s : engine->schemaSteps(v)) {
+                if (s.startsWith(QStringLiteral("CREATE INDEX protocols_")))
+                    indexes << s;
+                else
+                    exec(s);
+            }
         }
-        exec(QStringLiteral("INSERT INTO store_version (version) VALUES (1)"));
+        exec(QStringLiteral("INSERT INTO store_version (version) VALUES (%1)").arg(kResultStoreSchemaVersion));
         exec(QStringLiteral("INSERT INTO store_meta (line, name, value) VALUES ('', 'store_line', 'bench')"));
         exec(QStringLiteral("BEGIN"));
         QSqlQuery folder(db);

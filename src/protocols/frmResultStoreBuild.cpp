@@ -178,7 +178,8 @@ void frmResultStoreBuild::timProgress_Timer()
         m_unfinished = true;
         labStatus->setText(TextWith(kTextCancelled, QString::number(p.daysDone), QString::number(p.days)));
     } else if (p.fault != StoreFault::None) {
-        labStatus->setText(TextWith(kTextStopped, StoreFaultText(p.fault)));
+        // With what the fault's details name (the right the user lacks, the line's binding).
+        labStatus->setText(TextWith(kTextStopped, StoreFaultWords(p.fault, p.faultText)));
     }
     cmdStart->setText(fkt_SystemGetText(m_unfinished ? kTextContinue : kTextStart));
 }

@@ -99,10 +99,16 @@ void ResultStoreBuild::run()
     std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(config_.engine);
     ResultStoreDb db(*engine);
     const auto end = [&](StoreFault fault, bool done, bool cancelled) {
+        QString text = fault == StoreFault::None ? QString() : db.faultText();
+        if (fault == StoreFault::NoRights && db.isOpen()) {
+            // The right the user lacks by name (asked outside the transaction that failed).
+            db.rollback();
+            text = db.lackedRightWords();
+        }
         std::lock_guard<std::mutex> lock(mutex_);
         progress_.running = false;
         progress_.fault = fault;
-        progress_.faultText = fault == StoreFault::None ? QString() : db.faultText();
+        progress_.faultText = text;
         progress_.done = done;
         progress_.cancelled = cancelled;
     };

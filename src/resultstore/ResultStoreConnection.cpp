@@ -16,6 +16,8 @@ constexpr int kTextCheckFailed = 9960;  ///< "The results store on '%%' cannot b
 constexpr int kTextCheckNew = 9961;     ///< "The connection works. The store's tables are not there yet; …"
 constexpr int kTextCheckReady = 9962;   ///< "The connection works; the store holds the rows of %% lines (%%)."
 constexpr int kTextCheckNewer = 9963;   ///< "… was made by a newer version of the program (schema %%) …"
+constexpr int kTextCheckNoLine = 9964;  ///< "The connection to '%%' works; the results store holds no line's protocols yet."
+constexpr int kTextCheckOneLine = 9965; ///< "The connection works; the results store holds the protocols of one line (%%)."
 
 /// The first message of a TLS request (its length and the request's code).
 constexpr quint32 kSslRequestLength = 8;
@@ -112,12 +114,17 @@ QString StoreConnectionCheckText(const ResultStoreConfig& config, const StoreCon
     case StoreFault::None:
         if (check.schemaVersion == 0)
             return TextWith(kTextCheckNew, shown);
+        // Each count its own words: a placeholder given an empty text stays unfilled.
+        if (check.lines.isEmpty())
+            return TextWith(kTextCheckNoLine, shown);
+        if (check.lines.size() == 1)
+            return TextWith(kTextCheckOneLine, check.lines.constFirst());
         return TextWith(kTextCheckReady, QString::number(check.lines.size()), check.lines.join(QStringLiteral(", ")));
     case StoreFault::NewerSchema: return TextWith(kTextCheckNewer, shown, check.detail);
     default: break;
     }
     QString words = StoreFaultWords(check.fault, check.detail);
-    if (check.fault != StoreFault::NoRights && !check.detail.trimmed().isEmpty())
+    if (check.fault != StoreFault::NoRights && check.fault != StoreFault::LineBound && !check.detail.trimmed().isEmpty())
         words += QStringLiteral(" (") + check.detail.trimmed() + QLatin1Char(')');
     return TextWith(kTextCheckFailed, shown, words);
 }

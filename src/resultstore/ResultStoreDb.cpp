@@ -4,13 +4,16 @@
 #include "platform/PlatformStreamSocket.h"
 #include "resultstore/ResultStoreConnection.h"
 #include "resultstore/ResultStoreFileGuard.h"
+#include "toolbox/modText.h"
 
 #include <QAtomicInteger>
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlRecord>
 #include <QSysInfo>
+#include <QUuid>
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
@@ -64,6 +67,10 @@ enum Slot {
 
 /// The meta row that names the store's own line (under the empty line).
 const QString kStoreLine = QStringLiteral("store_line");
+
+constexpr int kTextLineBoundFolder = 9966;  ///< "the line name '%%' belongs to the data folder '%%' of the computer '%%' …"
+constexpr int kTextLineBoundRole = 9967;    ///< "the rows of line '%%' belong to the role '%%' on the server, not to …"
+
 
 QAtomicInteger<quint64>& ConnectionCounter()
 {
@@ -409,11 +416,20 @@ bool ResultStoreDb::connect(const ResultStoreConfig& config)
 bool ResultStoreDb::probe(const ResultStoreConfig& config, Probe* out)
 {
     *out = Probe();
-    if (!connect(config) || !makeSchema(false))
+    if (!connect(config))
         return false;
+    if (!makeSchema(false)) {
+        // A store the user may not read: the right it lacks, in words.
+        if (fault_ == StoreFault::NoRights)
+            faultText_ = missingRight(false, faultText_);
+        return false;
+    }
     out->schemaVersion = schemaVersion_;
-    if (schemaVersion_ > 0 && schemaVersion_ <= kResultStoreSchemaVersion && !lines(&out->lines))
+    if (schemaVersion_ > 0 && schemaVersion_ <= kResultStoreSchemaVersion && !lines(&out->lines)) {
+        if (fault_ == StoreFault::NoRights)
+            faultText_ = missingRight(false, faultText_);
         return false;
+    }
     out->missingRight = lackedRight(schemaVersion_ == 0);
     fault_ = StoreFault::None;
     return true;
@@ -421,16 +437,23 @@ bool ResultStoreDb::probe(const ResultStoreConfig& config, Probe* out)
 
 bool ResultStoreDb::open(const ResultStoreConfig& config, bool create)
 {
+    if (openStore(config, create))
+        return true;
+    // A right the user lacks is named, never given in the server's raw words.
+    if (fault_ == StoreFault::NoRights)
+        faultText_ = missingRight(create && schemaVersion_ < kResultStoreSchemaVersion, faultText_);
+    return false;
+}
+
+bool ResultStoreDb::openStore(const ResultStoreConfig& config, bool create)
+{
     if (!connect(config))
         return false;
     fault_ = StoreFault::None;
     // Whose the store is, before anything of it changes: a newer program's store and another
     // program's database are left as they are.
-    if (!makeSchema(false)) {
-        if (fault_ == StoreFault::NoRights)
-            faultText_ = missingRight(create, faultText_);
+    if (!makeSchema(false))
         return false;
-    }
     if (schemaVersion_ > kResultStoreSchemaVersion) {
         fault_ = StoreFault::NewerSchema;
         faultText_ = QString::number(schemaVersion_);
@@ -447,11 +470,8 @@ bool ResultStoreDb::open(const ResultStoreConfig& config, bool create)
             return false;
     }
     fault_ = StoreFault::None;
-    if (!makeSchema(create)) {
-        if (fault_ == StoreFault::NoRights)
-            faultText_ = missingRight(create, faultText_);
+    if (!makeSchema(create))
         return false;
-    }
     if (schemaVersion_ == 0) {
         fault_ = create ? StoreFault::Other : StoreFault::CannotOpen;
         return false;
@@ -485,10 +505,104 @@ bool ResultStoreDb::open(const ResultStoreConfig& config, bool create)
     }
     if (engine_.monthly() && !readMonths())
         return false;
+    // A store of many lines: the line's name is this data folder's (and its rows this role's).
+    if (!engine_.oneLine() && !bindLine(config, create))
+        return false;
     // What the store keeps of its line is read again at the next open when it could not be written.
     fault_ = StoreFault::None;
     faultText_.clear();
     return fault_ == StoreFault::None;
+}
+
+namespace {
+
+/// The file in a data folder that holds the folder's own id, to which a line's name is bound.
+const QString kFolderIdFile = QStringLiteral("ResultStore.id");
+
+/// The data folder's own id: read from its file, or (make) made there when there is none yet. Empty
+/// when there is none and none may be made, or it cannot be read or made.
+QString DataFolderId(const QString& dataFolder, bool make)
+{
+    if (dataFolder.isEmpty() || !QFileInfo(dataFolder).isDir())
+        return QString();
+    const QString path = QDir(dataFolder).filePath(kFolderIdFile);
+    QByteArray bytes;
+    const FileOpenProblem problem = PlatformReadRegularFile(path, &bytes);
+    const QString read = problem == FileOpenProblem::None ? QString::fromLatin1(bytes).trimmed() : QString();
+    if (!read.isEmpty() || !make || problem != FileOpenProblem::Missing)
+        return read;
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!PlatformWriteWholeFile(path, id.toLatin1() + '\n'))
+        return QString();
+    return id;
+}
+
+}  // namespace
+
+bool ResultStoreDb::bindLine(const ResultStoreConfig& config, bool create)
+{
+    const QString folder = QDir::toNativeSeparators(config.dataFolder);
+    const QString computer = QSysInfo::machineHostName();
+    const QString installation = DataFolderId(config.dataFolder, create);
+    // Under the line's write lock: two programs that start with one name at once bind it once.
+    if (create && !beginWrite())
+        return false;
+    const auto failWith = [&](StoreFault fault, const QString& words) {
+        if (create)
+            rollback();
+        fault_ = fault;
+        faultText_ = words;
+        return false;
+    };
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT installation, folder, computer, role, role = current_user OR EXISTS (SELECT 1 "
+                             "FROM pg_roles WHERE rolname = current_user AND (rolsuper OR rolbypassrls)), current_user "
+                             "FROM lines WHERE line = ?"));
+    q.addBindValue(line_);
+    if (!run(q))
+        return failWith(fault_, faultText_);
+    if (next(q)) {
+        const QString boundTo = q.value(0).toString();
+        const QString boundFolder = q.value(1).toString();
+        const QString boundComputer = q.value(2).toString();
+        const QString boundRole = q.value(3).toString();
+        const bool mine = q.value(4).toBool();
+        const QString user = q.value(5).toString();
+        q.finish();
+        if (boundTo.isEmpty() || boundTo != installation)
+            return failWith(StoreFault::LineBound, TextWith(kTextLineBoundFolder, line_, boundFolder, boundComputer));
+        if (!mine)
+            return failWith(StoreFault::LineBound, TextWith(kTextLineBoundRole, line_, boundRole, user));
+        // The same folder, moved or reached by another name: its binding says where it is now.
+        if (create && (boundFolder != folder || boundComputer != computer)) {
+            QSqlQuery u(QSqlDatabase::database(connection_, false));
+            u.prepare(QStringLiteral("UPDATE lines SET folder = ?, computer = ? WHERE line = ?"));
+            u.addBindValue(Bound(folder));
+            u.addBindValue(Bound(computer));
+            u.addBindValue(line_);
+            if (!run(u))
+                return failWith(fault_, faultText_);
+        }
+    } else {
+        q.finish();
+        if (!create)
+            return true;  // not bound yet: its first writer binds it
+        if (installation.isEmpty()) {
+            // No id of the data folder can be made (the folder cannot be written): the line is not
+            // bound, so nothing is written for it.
+            return failWith(StoreFault::ReadOnly, QString());
+        }
+        QSqlQuery i(QSqlDatabase::database(connection_, false));
+        i.prepare(QStringLiteral("INSERT INTO lines (line, installation, folder, computer) VALUES (?, ?, ?, ?)"));
+        i.addBindValue(line_);
+        i.addBindValue(installation);
+        i.addBindValue(Bound(folder));
+        i.addBindValue(Bound(computer));
+        if (!run(i))
+            return failWith(fault_, faultText_);
+    }
+    return !create || commit();
 }
 
 bool ResultStoreDb::makeSchema(bool create)
@@ -590,6 +704,20 @@ bool ResultStoreDb::beginSchemaWrite()
         }
     }
     return true;
+}
+
+bool ResultStoreDb::refresh()
+{
+    if (!isOpen() || schemaVersion_ == 0)
+        return false;
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.setForwardOnly(true);
+    if (!runQuery(q, QStringLiteral("SELECT version FROM store_version")) || !next(q))
+        return false;
+    if (q.value(0).toInt() != schemaVersion_)
+        return false;
+    q.finish();
+    return !engine_.monthly() || readMonths();
 }
 
 bool ResultStoreDb::readMonths()
@@ -1346,12 +1474,21 @@ bool ResultStoreDb::foldersOfIds(const std::vector<qint64>& ids, int32_t from, i
     return true;
 }
 
+QString ResultStoreDb::lackedRightWords()
+{
+    const QString text = faultText_;
+    return missingRight(false, text);
+}
+
 QString ResultStoreDb::missingRight(bool create, const QString& serverWords)
 {
+    Q_UNUSED(serverWords);
     const StoreFault fault = fault_;
     const QString right = lackedRight(create);
     fault_ = fault;
-    return right.isEmpty() ? serverWords : right;
+    // A right that cannot be named is no right's name: the fault's own words stand alone then (the
+    // server's text is no sentence for the user).
+    return right;
 }
 
 QString ResultStoreDb::lackedRight(bool create)
@@ -1379,7 +1516,7 @@ QString ResultStoreDb::lackedRight(bool create)
     };
     if (granted(QStringLiteral("SELECT has_schema_privilege(?, 'USAGE')"), schema) == 0)
         return lacks(QStringLiteral("USAGE ON SCHEMA ") + schema);
-    for (const char* table : {"store_version", "store_meta", "folders", "days", "protocols"}) {
+    for (const char* table : {"store_version", "store_meta", "folders", "days", "protocols", "lines"}) {
         const QString name = QLatin1String(table);
         const int exists = granted(QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), name);
         if (exists != 1)
@@ -1390,8 +1527,9 @@ QString ResultStoreDb::lackedRight(bool create)
                 return lacks(r + QStringLiteral(" ON TABLE ") + name);
         }
     }
-    // A store that makes its schema, or a table for each new month, creates tables.
-    if ((create || engine_.monthly())
+    // A store that makes its schema (or brings it up to date) creates tables; its month tables are
+    // made by the schema's own function.
+    if ((create || (schemaVersion_ > 0 && schemaVersion_ < kResultStoreSchemaVersion))
         && granted(QStringLiteral("SELECT has_schema_privilege(?, 'CREATE')"), schema) == 0)
         return lacks(QStringLiteral("CREATE ON SCHEMA ") + schema);
     return QString();

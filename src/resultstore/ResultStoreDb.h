@@ -85,6 +85,9 @@ public:
     bool probe(const ResultStoreConfig& config, Probe* out);
     void close();
     bool isOpen() const;
+    /// A connection kept between uses, looked at before it is used again: whether it still answers
+    /// with the schema it was opened with (the month tables read again, as they may have come since).
+    bool refresh();
     /// The line whose rows this connection reads and writes.
     const QString& line() const { return line_; }
     /// The fault of the last failure (None after a success), and the database's own words for it.
@@ -92,6 +95,9 @@ public:
     const QString& faultText() const { return faultText_; }
     /// The schema version found at open (0: none).
     int schemaVersion() const { return schemaVersion_; }
+    /// After a failure for a lacking right (NoRights), outside any transaction: the right the user
+    /// lacks, asked of the server (the server's words when none can be named); the fault stays.
+    QString lackedRightWords();
 
     /// Begins a write transaction under the line's write lock.
     bool beginWrite();
@@ -199,6 +205,12 @@ private:
     /// The rows of a statement of folders with their lines (the line after the folder's columns), by id.
     void takeFoldersWithLines(QSqlQuery& q, QHash<qint64, StoredFolder>* out);
     bool beginSchemaWrite();
+    /// open() but for the words of a lacking right.
+    bool openStore(const ResultStoreConfig& config, bool create);
+    /// A store of many lines: the line's name bound to the data folder (made when it is not bound yet
+    /// and create), or the program refused (LineBound) where it is another folder's, or its rows
+    /// another role's.
+    bool bindLine(const ResultStoreConfig& config, bool create);
     bool readMonths();
     bool makeMonthHere(int32_t day);
     /// The words that name the right the user lacks (the server's words when none can be named).

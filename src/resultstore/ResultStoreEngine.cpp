@@ -36,6 +36,7 @@ constexpr int kTextFaultFolder = 9942;      ///< "a folder stands in its place"
 constexpr int kTextFaultNotAFile = 9943;    ///< "a pipe, a socket or a device stands in its place"
 constexpr int kTextFaultLinkLoop = 9944;    ///< "its name leads round in a circle of links"
 constexpr int kTextFaultForeign = 9945;     ///< "it holds the tables of another program"
+constexpr int kTextFaultHostRejected = 9959;  ///< "the server does not let this computer in …"
 
 // SQLite's primary result codes.
 constexpr int kSqlitePerm = 3;
@@ -98,6 +99,11 @@ public:
 
     QStringList schemaSteps(int version) const override
     {
+        if (version == 2) {
+            // The binding of each line's name (kept on a server; one line's own file binds none).
+            return {QStringLiteral("CREATE TABLE lines (line TEXT PRIMARY KEY, installation TEXT NOT NULL, "
+                                   "folder TEXT NOT NULL, computer TEXT NOT NULL, role TEXT NOT NULL DEFAULT '')")};
+        }
         if (version != 1)
             return {};
         QStringList s;
@@ -244,6 +250,8 @@ QString StoreFaultText(StoreFault fault)
     case StoreFault::NotAFile: return fkt_SystemGetText(kTextFaultNotAFile);
     case StoreFault::Foreign: return fkt_SystemGetText(kTextFaultForeign);
     case StoreFault::SideFile: return fkt_SystemGetText(kTextFaultCannotOpen);
+    case StoreFault::HostRejected: return fkt_SystemGetText(kTextFaultHostRejected);
+    case StoreFault::LineBound:
     case StoreFault::None:
     case StoreFault::Other: break;
     }
@@ -264,6 +272,9 @@ QString StoreFaultWords(StoreFault fault, const QString& detail)
     }
     if (fault == StoreFault::SideFile && !detail.isEmpty())
         return detail;  // the guard's words: the file's name and what stands there
+    // The binding's words, made where the binding was read.
+    if (fault == StoreFault::LineBound && !detail.isEmpty())
+        return detail;
     return StoreFaultText(fault);
 }
 

@@ -6,7 +6,7 @@
 // folder, one line's store; the default) and PostgreSQL (a server that many lines write into, each
 // its own rows, through Qt's QPSQL driver).
 //
-// The schema (one for every engine; version 1):
+// The schema (one for every engine; version 2):
 //   store_version  the schema's version (one row)
 //   store_meta     (line, name, value): what the store keeps about a line (its name, the last day it
 //                  stored, the build under way)
@@ -19,6 +19,16 @@
 //                  are its key), kind, day, state (0 a protocol, 1 damaged, 2 could not be read), the
 //                  file's size and times, the values of the search's criteria with an index each, and
 //                  every value the search lists, cut as the list shows it, in one column
+//   lines          (version 2) one row per line's name: the data folder it is bound to (the folder's
+//                  own id, kept in the file "ResultStore.id" in the folder, with its path and computer
+//                  for the words) and, on a server, the role whose rows they are. A program whose
+//                  line's name is bound to another data folder, or whose rows belong to another role,
+//                  writes nothing there (StoreFault::LineBound).
+//
+// On a server each line may write under a role of its own: row-level security (forced, so that the
+// tables' owner is held to it too) lets a role add, change and delete only the rows of the lines bound
+// to it (every line reads every row). The month tables are made by a function that runs as the
+// tables' owner, so that no line's role needs to own or create tables.
 //
 // On the server the texts compare by their bytes (collation "C", as SQLite compares them), the
 // criteria's indexes are on the lower-case values where a criterion ignores case, and the protocol rows
@@ -57,7 +67,7 @@ inline constexpr IndexedColumn kIndexedColumns[] = {
 };
 
 /// The schema version this program writes; a store of a newer version is left alone.
-inline constexpr int kResultStoreSchemaVersion = 1;
+inline constexpr int kResultStoreSchemaVersion = 2;
 
 /// What keeps a store from being read or written.
 enum class StoreFault : int {
@@ -85,6 +95,8 @@ enum class StoreFault : int {
     NotAFile,      ///< a folder, a pipe, a socket, a device or a link loop stands at the file's name
                    ///< (its details: what, as the number of its FileOpenProblem); never opened
     Foreign,       ///< the file is a database of other tables (another program's), not a store
+    HostRejected,  ///< the server's host rules (pg_hba.conf) do not let this computer in
+    LineBound,     ///< the line's name is bound to another data folder, or its rows to another role
 };
 
 /// Which engine carries the store.
@@ -180,7 +192,8 @@ public:
     /// connection: closing another handle of it would let go of the connection's locks.)
     virtual StoreFault checkFile(QSqlDatabase& db, const ResultStoreConfig& config) const = 0;
     /// Whether the store is one line's own: a store without a line set is the line it was made for.
-    /// A server's store holds many lines: a program without a line set is the computer's name.
+    /// A server's store holds many lines: a program without a line set is the computer's name, and
+    /// each line's name is bound to its data folder (and its rows to a role).
     virtual bool oneLine() const = 0;
     /// The connection's socket while it is open (-1: none, or no socket the store can reach): a
     /// statement that gets no answer is ended by shutting it down.

@@ -66,28 +66,41 @@ ResultStoreSearch::ResultStoreSearch(const QString& root, ProtocolKind kind, int
     , to_(to)
 {
     ResultStore& store = ResultStore::instance();
-    if (!store.answersSearches() || !store.isDataFolder(root))
+    if (!store.answersSearches())
+        return;
+    // The store helps the walk over its own data folder. A computer with no data folder of its own
+    // (an office computer) searches the other lines of a store of many lines from it, whatever folder
+    // it walks.
+    const bool ownFolder = store.isDataFolder(root);
+    if (!ownFolder && (!store.holdsManyLines() || store.hasDataFolder()))
         return;
     std::unique_ptr<ResultStoreSession> session = store.openSearchSession();
     if (!session)
         return;
-    bool ok = false;
+    bool ok = !ownFolder;
     std::vector<int32_t> days;
-    session->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
-        ok = db.coveredDays(from, to, &days) && db.foldersOfDays(from, to, &folders_);
-        // A day whose month's rows were dropped is not covered, whatever the store says of it.
-        days.erase(std::remove_if(days.begin(), days.end(), [&](int32_t d) { return !db.hasMonth(d); }), days.end());
-    });
+    if (ownFolder) {
+        session->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
+            ok = db.coveredDays(from, to, &days) && db.foldersOfDays(from, to, &folders_);
+            // A day whose month's rows were dropped is not covered, whatever the store says of it.
+            days.erase(std::remove_if(days.begin(), days.end(), [&](int32_t d) { return !db.hasMonth(d); }), days.end());
+        });
+    }
     if (!ok)
         return;
     covered_.insert(days.begin(), days.end());
-    dataFolder_ = store.config().dataFolder;
+    if (ownFolder)
+        dataFolder_ = store.config().dataFolder;
     line_ = session->line();
     session_ = std::move(session);
     usable_ = true;
 }
 
-ResultStoreSearch::~ResultStoreSearch() = default;
+ResultStoreSearch::~ResultStoreSearch()
+{
+    // The connection serves the next search.
+    ResultStore::instance().searchSessionDone(std::move(session_));
+}
 
 qint64 ResultStoreSearch::prepareLeaf(int32_t day, const QString& folderPath)
 {

@@ -109,9 +109,9 @@ public:
         const int year = month / 100;
         const int m = month % 100;
         const int next = m == 12 ? (year + 1) * 100 + 1 : month + 1;
-        // Numbers only.
-        return {QStringLiteral("CREATE TABLE IF NOT EXISTS protocols_%1 PARTITION OF protocols "
-                               "FOR VALUES FROM (%2) TO (%3)")
+        // Numbers only. Through the function the schema's owner made (schema 2 on), which makes the
+        // table as that owner: a line's role need not own the rows' table.
+        return {QStringLiteral("SELECT store_make_month(%1, %2, %3)")
                     .arg(month)
                     .arg(static_cast<qint64>(month) * 100)
                     .arg(static_cast<qint64>(next) * 100)};
@@ -135,6 +135,8 @@ public:
 
     QStringList schemaSteps(int version) const override
     {
+        if (version == 2)
+            return lineSteps();
         if (version != 1)
             return {};
         // Every text compares by its bytes, as SQLite compares them.
@@ -161,6 +163,47 @@ public:
                                     "PARTITION BY RANGE (day)");
         s << protocols;
         s << criteriaIndexes();
+        return s;
+    }
+
+    /// Schema 2: the lines' bindings, each line's rows its role's own, and the month tables made as
+    /// the schema's owner.
+    static QStringList lineSteps()
+    {
+        QStringList s;
+        s << QStringLiteral("CREATE TABLE lines (line TEXT COLLATE \"C\" PRIMARY KEY, installation TEXT COLLATE \"C\" "
+                            "NOT NULL, folder TEXT NOT NULL, computer TEXT NOT NULL, role NAME NOT NULL DEFAULT current_user)")
+          // Whether the current role writes a line's rows: the line is bound to it. Read as the caller
+          // (every role reads every binding).
+          << QStringLiteral("CREATE FUNCTION store_line_is_mine(l TEXT) RETURNS BOOLEAN LANGUAGE sql STABLE "
+                            "SET search_path FROM CURRENT AS "
+                            "'SELECT EXISTS (SELECT 1 FROM lines WHERE line = l AND role = current_user)'")
+          << QStringLiteral("CREATE FUNCTION store_folder_is_mine(f BIGINT) RETURNS BOOLEAN LANGUAGE sql STABLE "
+                            "SET search_path FROM CURRENT AS "
+                            "'SELECT EXISTS (SELECT 1 FROM folders d JOIN lines l ON l.line = d.line "
+                            "WHERE d.id = f AND l.role = current_user)'")
+          // A month's table, made as the schema's owner; the numbers are checked, never taken as text.
+          << QStringLiteral("CREATE FUNCTION store_make_month(month INTEGER, low BIGINT, high BIGINT) RETURNS VOID "
+                            "LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $f$ BEGIN "
+                            "IF month < 100001 OR month > 999912 OR month % 100 < 1 OR month % 100 > 12 "
+                            "OR low <> month::BIGINT * 100 OR high <= low OR high > low + 8900 THEN "
+                            "RAISE EXCEPTION 'no month: %', month; END IF; "
+                            "EXECUTE format('CREATE TABLE IF NOT EXISTS %I PARTITION OF protocols FOR VALUES FROM (%s) TO (%s)', "
+                            "'protocols_' || month, low, high); END $f$");
+        const auto ownRows = [&](const char* table, const QString& mine) {
+            const QString t = QLatin1String(table);
+            s << QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(t)
+              << QStringLiteral("ALTER TABLE %1 FORCE ROW LEVEL SECURITY").arg(t)
+              << QStringLiteral("CREATE POLICY %1_read ON %1 FOR SELECT USING (true)").arg(t)
+              << QStringLiteral("CREATE POLICY %1_add ON %1 FOR INSERT WITH CHECK (%2)").arg(t, mine)
+              << QStringLiteral("CREATE POLICY %1_change ON %1 FOR UPDATE USING (%2) WITH CHECK (%2)").arg(t, mine)
+              << QStringLiteral("CREATE POLICY %1_delete ON %1 FOR DELETE USING (%2)").arg(t, mine);
+        };
+        ownRows("lines", QStringLiteral("role = current_user"));
+        ownRows("folders", QStringLiteral("store_line_is_mine(line)"));
+        ownRows("days", QStringLiteral("store_line_is_mine(line)"));
+        ownRows("store_meta", QStringLiteral("store_line_is_mine(line)"));
+        ownRows("protocols", QStringLiteral("store_folder_is_mine(folder_id)"));
         return s;
     }
 
@@ -232,6 +275,10 @@ const QStringList& ResultStoreSslModes()
 
 StoreFault ClassifyServerError(const QString& sqlState, const QString& text, bool connecting)
 {
+    // The server's host rules name their file in every language, and their refusal names the
+    // encryption the attempt used ("no encryption"): they are not the connection's TLS.
+    if (Has(text, "pg_hba.conf"))
+        return StoreFault::HostRejected;
     const QString state = sqlState.trimmed().toUpper();
     if (state.size() == 5) {
         if (state == QLatin1String("28P01"))
@@ -268,7 +315,7 @@ StoreFault ClassifyServerError(const QString& sqlState, const QString& text, boo
         return StoreFault::Tls;
     if (Has(text, "does not exist"))
         return StoreFault::NoDatabase;
-    if (Has(text, "permission denied") || Has(text, "privilege") || Has(text, "pg_hba.conf"))
+    if (Has(text, "permission denied") || Has(text, "privilege"))
         return StoreFault::NoRights;
     if (Has(text, "timeout expired") || Has(text, "timed out") || Has(text, "canceling statement"))
         return StoreFault::NoAnswer;

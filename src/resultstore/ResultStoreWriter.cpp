@@ -222,12 +222,13 @@ namespace {
 class WriterWork {
 public:
     WriterWork(ResultStoreWriter::State& s, std::atomic<qint64>& rows, std::atomic<qint64>& dropped,
-               std::atomic<qint64>& batches)
+               std::atomic<qint64>& batches, std::atomic<qint64>& tries)
         : s_(s)
         , db_(*s.engine)
         , rows_(rows)
         , dropped_(dropped)
         , batches_(batches)
+        , tries_(tries)
     {
     }
 
@@ -263,10 +264,16 @@ private:
     void failed()
     {
         const StoreFault f = db_.fault();
-        if (f == StoreFault::Damaged || f == StoreFault::Foreign)
+        if (f == StoreFault::Damaged || f == StoreFault::Foreign) {
             makeAnew(f);
-        else
+        } else if (f == StoreFault::NoRights && db_.isOpen()) {
+            // The right the user lacks by name, never the server's raw words (asked outside the
+            // transaction that failed).
+            db_.rollback();
+            fail(f, db_.lackedRightWords());
+        } else {
             fail(f, db_.faultText());
+        }
     }
     void afterOpen();
     void noteDay(int32_t day);
@@ -278,6 +285,7 @@ private:
     std::atomic<qint64>& rows_;
     std::atomic<qint64>& dropped_;
     std::atomic<qint64>& batches_;
+    std::atomic<qint64>& tries_;
     Local l_;
 };
 
@@ -324,7 +332,10 @@ void WriterWork::openStore()
     }
     // A data folder not made yet (no protocol written so far, a drive not there yet) is no outage: the
     // store is opened once the folder is there, and catches up then.
-    l_.awaitingFolder = s_.engine->isFile() && !QFileInfo(config.databasePath).dir().exists();
+    // A line's name is bound to its data folder on a server: a computer with none (an office computer
+    // that only searches) binds none.
+    l_.awaitingFolder = s_.engine->isFile() ? !QFileInfo(config.databasePath).dir().exists()
+                                            : !QFileInfo(config.dataFolder).isDir();
     if (l_.awaitingFolder) {
         l_.nextRetry = NowMs() + s_.retryMs;
         return;
@@ -618,11 +629,13 @@ void WriterWork::writeBatch(std::vector<WrittenProtocol>& batch)
 void WriterWork::retryIfDue()
 {
     if (l_.awaitingFolder && NowMs() >= l_.nextRetry) {
+        tries_.fetch_add(1);
         openStore();
         return;
     }
     if (!l_.outage || NowMs() < l_.nextRetry)
         return;
+    tries_.fetch_add(1);
     l_.nextRetry = NowMs() + s_.retryMs;
     // The store this run held is gone (taken away, or a thing put in its place and taken away
     // again): made anew, and built from the files.
@@ -770,6 +783,10 @@ qint64 WriterWork::nextWakeMs() const
     qint64 next = now + kFileLookMs;
     if (l_.outage || l_.awaitingFolder)
         next = std::min(next, l_.nextRetry);
+    // While the store cannot be written (or is not open yet) nothing but the next try can go on: the
+    // folders and days that wait are read once it can be written, so they wake nobody meanwhile.
+    if (l_.outage || !l_.open)
+        return std::max<qint64>(0, next - now);
     if (!l_.unsettled.empty())
         next = std::min(next, l_.nextSettlePass);
     for (const auto& [path, since] : l_.dirtySince)
@@ -784,7 +801,7 @@ qint64 WriterWork::nextWakeMs() const
 void ResultStoreWriter::run()
 {
     State& s = *s_;
-    WriterWork work(s, rowsStored_, filesDropped_, batches_);
+    WriterWork work(s, rowsStored_, filesDropped_, batches_, tries_);
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.working = true;
@@ -803,6 +820,7 @@ void ResultStoreWriter::run()
             s.wake.wait_for(lock, std::chrono::milliseconds(waitMs), [&] {
                 return s.stopping || (!s.paused && (!s.queue.empty() || !s.droppedFolders.isEmpty()));
             });
+            wakeUps_.fetch_add(1);
             if (s.paused && !s.stopping)
                 continue;
             // A batch waits a moment for the files that follow its first.

@@ -81,6 +81,11 @@ public:
     qint64 cpuMicroseconds() const { return cpuMicroseconds_.load(); }
     /// The line the store writes for (known once it is open).
     QString line() const;
+    /// How often the writer's thread has woken since the start, and how often it has tried again to
+    /// reach a store it could not write: while the store is out, the one follows the other (a wake-up
+    /// for each try, each file handed over and each look at the store's file), never the clock.
+    qint64 wakeUps() const { return wakeUps_.load(); }
+    qint64 tries() const { return tries_.load(); }
 
     /// The most files that wait before the writer drops them and reads their folders later.
     static constexpr size_t kQueueMost = 4096;
@@ -112,6 +117,8 @@ private:
     std::atomic<qint64> filesDropped_{0};
     std::atomic<qint64> batches_{0};
     std::atomic<qint64> cpuMicroseconds_{0};
+    std::atomic<qint64> wakeUps_{0};
+    std::atomic<qint64> tries_{0};
 };
 
 }  // namespace tormelle

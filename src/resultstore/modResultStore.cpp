@@ -147,6 +147,7 @@ void ResultStore::startWith(const ResultStoreConfig& config, bool writer)
 void ResultStore::stop(int flushMs)
 {
     setProtocolWrittenHook({});
+    keptSession_.reset();
     if (build_) {
         build_->cancel();
         build_->wait();
@@ -165,18 +166,40 @@ void ResultStore::protocolWritten(ProtocolFileWritten&& file)
         writer_->add(std::move(file));
 }
 
-std::unique_ptr<ResultStoreSession> ResultStore::openSearchSession() const
+std::unique_ptr<ResultStoreSession> ResultStore::openSearchSession()
 {
     if (!on_ || !engine_)
         return nullptr;
     if (engine_->isFile() && !QFileInfo::exists(config_.databasePath))
         return nullptr;
+    if (std::unique_ptr<ResultStoreSession> kept = std::move(keptSession_)) {
+        // Still answering, with the months and schema as they stand now: taken again. A connection
+        // that broke meanwhile (the server restarted, the network) is closed and made anew.
+        bool answers = false;
+        kept->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) { answers = db.refresh(); });
+        if (answers)
+            return kept;
+    }
     ResultStoreConfig config = config_;
     config.busyTimeoutMs = kSearchBusyMs;
     auto session = std::make_unique<ResultStoreSession>(config, false);
     if (!session->usable())
         return nullptr;
     return session;
+}
+
+void ResultStore::searchSessionDone(std::unique_ptr<ResultStoreSession> session)
+{
+    if (!session || !on_ || !engine_ || engine_->isFile() || keptSession_ || !session->usable())
+        return;
+    keptSession_ = std::move(session);
+}
+
+bool ResultStore::holdsManyLines() const { return on_ && engine_ && !engine_->oneLine(); }
+
+bool ResultStore::hasDataFolder() const
+{
+    return on_ && !config_.dataFolder.isEmpty() && QFileInfo(config_.dataFolder).isDir();
 }
 
 bool ResultStore::isDataFolder(const QString& folder) const

@@ -62,11 +62,21 @@ public:
     /// The writer (null in a process that only searches, or while the store is off).
     ResultStoreWriter* writer() { return writer_.get(); }
 
-    /// A connection for one search of the main thread (each search opens its own: a store made anew
-    /// meanwhile, or by another program, is the one read, and nothing the store does meanwhile takes
-    /// it away); null when the store cannot be read (off, not there yet, a fault). On a server it
-    /// never makes the main thread wait (ResultStoreSession).
-    std::unique_ptr<ResultStoreSession> openSearchSession() const;
+    /// A connection for one search of the main thread; null when the store cannot be read (off, not
+    /// there yet, a fault). In a file each search opens its own (a store made anew meanwhile, or by
+    /// another program, is the one read, and nothing the store does meanwhile takes it away). On a
+    /// server the connection of the search before is taken again when it still answers (a new one
+    /// costs a round of the network, the password's exchange and the driver's catalogue query), and
+    /// made anew when it does not; it never makes the main thread wait (ResultStoreSession).
+    std::unique_ptr<ResultStoreSession> openSearchSession();
+    /// Hands a search's connection back when the search is done: kept for the next search of a store
+    /// on a server (one is kept; a second is closed).
+    void searchSessionDone(std::unique_ptr<ResultStoreSession> session);
+    /// Whether the store holds many lines (a server's): its other lines' rows are searched from it.
+    bool holdsManyLines() const;
+    /// Whether this computer has the data folder the store indexes (an office computer that searches
+    /// the plant's lines may have none of its own).
+    bool hasDataFolder() const;
     /// Whether the protocol search answers from the store (true unless a test or a benchmark measures
     /// the walk over the files beside it).
     bool answersSearches() const { return on_ && answers_; }
@@ -90,6 +100,7 @@ private:
     std::unique_ptr<ResultStoreEngine> engine_;
     std::unique_ptr<ResultStoreWriter> writer_;
     std::unique_ptr<ResultStoreBuild> build_;
+    std::unique_ptr<ResultStoreSession> keptSession_;  ///< the searches' connection to a server, between searches
 };
 
 }  // namespace tormelle

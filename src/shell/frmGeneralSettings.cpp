@@ -50,6 +50,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -60,6 +62,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStyle>
@@ -570,7 +573,17 @@ void frmGeneralSettings::createControls()
     storeGrid->addWidget(labResultStorePassword, row, 0, 1, 3);
     storeGrid->addWidget(cmdResultStoreTest, row, 3, Qt::AlignRight | Qt::AlignTop);
     ++row;
-    storeGrid->addWidget(labResultStoreCheck, row++, 0, 1, 4);
+    // The connection test's answer takes as many lines as its words need: it stands in a box of five
+    // lines of its own, which scrolls a longer one, so that it never runs under the label that follows
+    // and never makes the window taller.
+    auto* checkBox = Make<QScrollArea>(fraResultStore, "scrResultStoreCheck");
+    checkBox->setFrameShape(QFrame::NoFrame);
+    checkBox->setWidgetResizable(true);
+    checkBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    checkBox->setWidget(labResultStoreCheck);
+    labResultStoreCheck->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    checkBox->setFixedHeight(5 * labResultStoreCheck->fontMetrics().lineSpacing() + 2 * checkBox->frameWidth());
+    storeGrid->addWidget(checkBox, row++, 0, 1, 4);
     storeGrid->addWidget(labResultStoreLines, row++, 0, 1, 4);
     storeGrid->addWidget(grdResultStoreLines, row++, 0, 1, 4);
     storeGrid->setColumnStretch(1, 1);

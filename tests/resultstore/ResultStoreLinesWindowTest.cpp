@@ -237,3 +237,26 @@ TEST_F(LinesWindow, TheLineCriterionIsThereOnlyWithAServerStoreAndReadsWholeInEv
     }
     intTextOffset() = kTextOffsetEnglish;
 }
+
+TEST_F(LinesWindow, AComputerWithoutAProtocolFolderOfItsOwnFindsTheOtherLinesRowsOnTheServer)
+{
+    SecondLine(3);
+    // An office computer: the data folder its settings name is not there.
+    const QString none = root + QStringLiteral("/not-on-this-computer");
+    appSettings().strDataDir = none;
+    config.dataFolder = none;
+    config.databasePath = ResultStoreFilePath(none);
+    config.line = QStringLiteral("Office");
+    StartStore();
+    frmProtocolSearch* w = Open();
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->cboLine->isHidden());
+    w->cmdProtocolSearch->click();
+    EXPECT_EQ(Rows(w), Walk(QStringLiteral("L2"), other));
+    EXPECT_EQ(w->protocolRows()->count(), 3);
+    // The second line chosen by name: the same.
+    w->cboLine->setEditText(QStringLiteral("L2"));
+    w->cmdProtocolSearch->click();
+    EXPECT_EQ(w->protocolRows()->count(), 3);
+    EXPECT_FALSE(QFileInfo::exists(none)) << "a search makes no data folder";
+}

@@ -123,3 +123,50 @@ TEST_F(ServerStoreTest, TheProgramEndsWhileItsServerIsPausedAndTheNextStartCatch
     EXPECT_EQ(Doubled(own.server(), config.server.database), 0);
     ExpectSameAsWalk();
 }
+
+TEST_F(ServerStoreTest, AWriterWhoseServerIsDownSleepsUntilItsNextTryInEveryOutage)
+{
+    // Counted, not timed: while the server is down the writer wakes for its tries and for the files
+    // handed over (and now and then to look at its store), never on its own between them. The second
+    // outage comes after the first was caught up.
+    PrivateServer own(server);
+    ASSERT_TRUE(own.started());
+    config.server = MakeStoreDatabase(own.server(), QStringLiteral("w"));
+    StartStore();
+    ResultStoreWriter* writer = ResultStore::instance().writer();
+    ASSERT_NE(writer, nullptr);
+    int written = 0;
+    for (int i = 0; i < 5; ++i)
+        written += Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("a%1").arg(i)).isEmpty() ? 0 : 1;
+    ASSERT_TRUE(WaitIdle());
+    for (int outage = 1; outage <= 2; ++outage) {
+        SCOPED_TRACE(outage);
+        ASSERT_TRUE(own.run("halt"));
+        // A file whose row the outage drops: its folder waits to be read again.
+        written += Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("o%1").arg(outage)).isEmpty() ? 0 : 1;
+        ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreOutage) == outage; }));
+        const qint64 wakes = writer->wakeUps();
+        const qint64 tries = writer->tries();
+        qint64 lastTry = tries;
+        int handed = 0;
+        // Thirty tries, with a file handed over after every tenth: the folder of a dropped file
+        // waits longer than its delay before it is read again, which is no reason to wake.
+        ASSERT_TRUE(WaitFor([&] {
+            if (writer->tries() >= lastTry + 10) {
+                lastTry = writer->tries();
+                written += Write(today, QStringLiteral("Shaft"), QStringLiteral("K"),
+                                 QStringLiteral("o%1-%2").arg(outage).arg(handed)).isEmpty() ? 0 : 1;
+                ++handed;
+            }
+            return writer->tries() >= tries + 30;
+        }));
+        const qint64 woke = writer->wakeUps() - wakes;
+        const qint64 tried = writer->tries() - tries;
+        EXPECT_LE(woke, 3 * (tried + handed) + 10) << tried << " tries, " << handed << " files";
+        ASSERT_TRUE(own.run("cont"));
+        ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreRecovered) == outage; }, 120000));
+        ASSERT_TRUE(WaitIdle());
+    }
+    EXPECT_EQ(Rows(own.server(), config.server.database), written);
+    EXPECT_EQ(Doubled(own.server(), config.server.database), 0);
+}

@@ -6,6 +6,7 @@
 #include "ProtocolFixtures.h"
 #include "ServerFixture.h"
 #include "common/TestSupport.h"
+#include "resultstore/ResultStoreBuild.h"
 #include "resultstore/ResultStoreConnection.h"
 #include "resultstore/ResultStoreDb.h"
 #include "resultstore/ResultStoreSearch.h"
@@ -14,9 +15,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace tormelle;
@@ -362,4 +370,438 @@ TEST_F(ServerStoreTest, AStoreOfANewerProgramIsLeftAloneAndTheTestSaysSo)
     const SearchOutcome s = Search(true);
     EXPECT_EQ(s.hits, 1);
     EXPECT_EQ(s.storeFolders, 0);
+}
+
+TEST_F(ServerStoreTest, AWorkingConnectionNamesTheLinesInWordsInEveryLanguage)
+{
+    // The store made, with none, one and two lines' rows.
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    StopStore();
+    const auto addLine = [&](const QString& line) {
+        ASSERT_TRUE(server.admin_exec(database, {QStringLiteral("INSERT INTO folders (line, path, day, modified, changed, "
+                                                                "stamp_state, files, unreadable) VALUES ('%1', '2024/0101/x', "
+                                                                "20240101, 0, 0, 2, 0, 0)")
+                                                     .arg(line)}));
+    };
+    ASSERT_EQ(Count(QStringLiteral("SELECT count(*) FROM folders")), 0);
+    const struct {
+        const char* name;
+        QString add;  ///< the line whose rows come before the case (empty: none)
+        QStringList lines;
+        const char* english;
+    } cases[] = {
+        {"none", QString(), {}, "holds no line's protocols yet"},
+        {"one", QStringLiteral("L1"), {QStringLiteral("L1")}, "protocols of one line (L1)"},
+        {"two", QStringLiteral("L2 Süd"), {QStringLiteral("L1"), QStringLiteral("L2 Süd")}, "protocols of 2 lines (L1, L2 Süd)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.add.isEmpty())
+            addLine(c.add);
+        const StoreConnectionCheck check = CheckStoreConnection(config);
+        ASSERT_EQ(check.fault, StoreFault::None) << check.detail.toStdString();
+        EXPECT_EQ(check.lines, c.lines);
+        QStringList texts;
+        for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+            intTextOffset() = static_cast<int16_t>(offset);
+            const QString text = StoreConnectionCheckText(config, check);
+            EXPECT_FALSE(text.contains(QStringLiteral("%%"))) << text.toStdString();
+            for (const QString& line : c.lines)
+                EXPECT_TRUE(text.contains(line)) << text.toStdString();
+            if (offset == kTextOffsetEnglish) {
+                EXPECT_TRUE(text.contains(QString::fromUtf8(c.english))) << text.toStdString();
+            }
+            texts << text;
+        }
+        texts.removeDuplicates();
+        EXPECT_EQ(texts.size(), 4) << "each language its own words";
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}
+
+TEST_F(ServerStoreTest, AServerWhoseHostRulesLetThisComputerNotInIsToldSoAndNotAsTls)
+{
+    // A server of the test's own whose host rules reject this database and have no entry for another.
+    PrivateServer own(server);
+    ASSERT_TRUE(own.started());
+    ResultStoreConfig rejected = config;
+    rejected.server = MakeStoreDatabase(own.server(), QStringLiteral("h"));
+    ResultStoreConfig noEntry = config;
+    noEntry.server = MakeStoreDatabase(own.server(), QStringLiteral("n"));
+    {
+        QFile hba(own.server().dir + QStringLiteral("/data/pg_hba.conf"));
+        ASSERT_TRUE(hba.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        hba.write(QStringLiteral("local all all trust\nhost %1 all 127.0.0.1/32 reject\nhost postgres all 127.0.0.1/32 "
+                                 "scram-sha-256\n")
+                      .arg(rejected.server.database)
+                      .toUtf8());
+    }
+    ASSERT_TRUE(own.server().admin_exec(QStringLiteral("postgres"), {QStringLiteral("SELECT pg_reload_conf()")}));
+    for (const QString& mode : {QStringLiteral("prefer"), QStringLiteral("disable"), QStringLiteral("allow")}) {
+        for (const ResultStoreConfig* c : {&rejected, &noEntry}) {
+            SCOPED_TRACE((mode + QLatin1Char(' ') + c->server.database).toStdString());
+            ResultStoreConfig asked = *c;
+            asked.server.sslMode = mode;
+            const StoreConnectionCheck check = CheckStoreConnection(asked);
+            EXPECT_EQ(check.fault, StoreFault::HostRejected) << check.detail.toStdString();
+            QStringList texts;
+            for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+                intTextOffset() = static_cast<int16_t>(offset);
+                const QString text = StoreConnectionCheckText(asked, check);
+                EXPECT_FALSE(text.contains(QStringLiteral("TLS"))) << text.toStdString();
+                if (offset == kTextOffsetEnglish) {
+                    EXPECT_TRUE(text.contains(QStringLiteral("does not let this computer in"))) << text.toStdString();
+                }
+                texts << text;
+            }
+            texts.removeDuplicates();
+            EXPECT_EQ(texts.size(), 4);
+            intTextOffset() = kTextOffsetEnglish;
+        }
+    }
+    // The writer says the same.
+    config = rejected;
+    StartStore();
+    Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("1"));
+    ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreOutage) == 1; }));
+    EXPECT_EQ(ResultStore::instance().writer()->fault(), StoreFault::HostRejected);
+    EXPECT_TRUE(notes.first().text.contains(QStringLiteral("does not let this computer in"))) << notes.first().text.toStdString();
+}
+
+TEST_F(ServerStoreTest, ARoleWithoutTheRightToReadTheStoreIsToldTheRightInWordsNotTheDriversText)
+{
+    // The store made by its owner; a second role may connect, but read none of its tables, or read
+    // them but write none.
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    StopStore();
+    const struct {
+        const char* name;
+        const char* grant;  ///< what the role is granted (empty: nothing)
+        const char* right;  ///< the right the words name
+    } cases[] = {
+        {"nothing", "", "SELECT ON TABLE store_version"},
+        {"read only", "GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1", "INSERT ON TABLE store_version"},
+    };
+    const ResultStoreConfig owner = config;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reader = role + QStringLiteral("_r%1").arg(ownRoles.size());
+        ASSERT_TRUE(server.admin_exec(QStringLiteral("postgres"),
+                                      {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'readerpw'").arg(reader)}));
+        ownRoles << reader;
+        AddPassword(server, reader, QStringLiteral("readerpw"));
+        if (*c.grant) {
+            ASSERT_TRUE(server.admin_exec(database, {QString::fromLatin1(c.grant).arg(reader)}));
+        }
+        ResultStoreConfig weak = owner;
+        weak.server.user = reader;
+        weak.line = QStringLiteral("L-%1").arg(ownRoles.size());
+        const StoreConnectionCheck check = CheckStoreConnection(weak);
+        EXPECT_EQ(check.fault, StoreFault::NoRights);
+        QStringList texts;
+        for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+            intTextOffset() = static_cast<int16_t>(offset);
+            const QString text = StoreConnectionCheckText(weak, check);
+            EXPECT_TRUE(text.contains(QStringLiteral("%1 (%2)").arg(QLatin1String(c.right), reader))) << text.toStdString();
+            for (const char* raw : {"ERROR", "QPSQL", "42501", "permission denied"})
+                EXPECT_FALSE(text.contains(QLatin1String(raw))) << text.toStdString();
+            texts << text;
+        }
+        texts.removeDuplicates();
+        EXPECT_EQ(texts.size(), 4);
+        intTextOffset() = kTextOffsetEnglish;
+        // The measuring line's notice names the right too.
+        notes.clear();
+        config = weak;
+        StartStore();
+        Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QString::fromLatin1(c.name));
+        ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreOutage) == 1; }));
+        const QString notice = notes.first().text;
+        EXPECT_TRUE(notice.contains(QLatin1String(c.right))) << notice.toStdString();
+        for (const char* raw : {"ERROR", "QPSQL", "42501", "permission denied"})
+            EXPECT_FALSE(notice.contains(QLatin1String(raw))) << notice.toStdString();
+        StopStore();
+    }
+}
+
+// ---- a line's rows are its own ----
+
+namespace {
+
+/// A writer of a line of its own over a data folder of its own, whose words are kept.
+struct OtherProgram {
+    OtherProgram(const ResultStoreConfig& base, const QString& folder, const QString& line)
+    {
+        ResultStoreConfig c = base;
+        c.dataFolder = folder;
+        c.line = line;
+        ResultStoreEvents events;
+        events.outage = [this](StoreFault, const QString& detail) {
+            std::lock_guard<std::mutex> lock(mutex);
+            words << detail;
+        };
+        writer = std::make_unique<ResultStoreWriter>(c, std::move(events));
+        writer->setRetryMs(100);
+        writer->setBatchMs(100);
+        writer->start();
+    }
+    QStringList told()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return words;
+    }
+    std::mutex mutex;
+    QStringList words;
+    std::unique_ptr<ResultStoreWriter> writer;
+};
+
+}  // namespace
+
+TEST_F(ServerStoreTest, AProgramThatNamesALineBoundToAnotherDataFolderIsRefusedInWordsAndTheLinesRowsStay)
+{
+    // The line named in the settings, and the computer's name that two cloned computers share.
+    for (const QString& line : {QStringLiteral("L1"), QString()}) {
+        SCOPED_TRACE(line.toStdString());
+        config.line = line;
+        StartStore();
+        for (int i = 0; i < 5; ++i)
+            Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("own-%1").arg(i));
+        ASSERT_TRUE(WaitIdle());
+        const QString bound = ResultStore::instance().writer()->line();
+        const qint64 rows = StoredRows();
+        ASSERT_GE(rows, 5);
+
+        // The other program's data folder holds files of its own, which the store must not take as
+        // the line's.
+        QTemporaryDir otherDir;
+        const QString other = otherDir.path() + QStringLiteral("/data");
+        const QString elsewhere = other + QLatin1Char('/') + today.toString(QStringLiteral("yyyy/MMdd/")) + QStringLiteral("Pin");
+        QDir().mkpath(elsewhere);
+        const QString own = Write(today, QStringLiteral("Pin"), QStringLiteral("K"), QStringLiteral("foreign"));
+        ASSERT_TRUE(QFile::rename(own, elsewhere + QLatin1Char('/') + QFileInfo(own).fileName()));
+        ASSERT_TRUE(WaitIdle());
+        const qint64 before = StoredRows();
+        OtherProgram second(config, other, line);
+        ASSERT_TRUE(WaitFor([&] { return !second.told().isEmpty(); }));
+        EXPECT_EQ(second.writer->fault(), StoreFault::LineBound);
+        const QString words = second.told().first();
+        EXPECT_TRUE(words.contains(QStringLiteral("the line name '%1' belongs to the data folder").arg(bound))) << words.toStdString();
+        EXPECT_TRUE(words.contains(QDir::toNativeSeparators(root))) << words.toStdString();
+        // Tried again meanwhile: still nothing of the line's rows changed.
+        const qint64 tries = second.writer->tries();
+        ASSERT_TRUE(WaitFor([&] { return second.writer->tries() >= tries + 3; }));
+        EXPECT_EQ(second.told().size(), 1) << "told once";
+        // Its build of the store from its files is refused in the same words, and reads nothing.
+        {
+            ResultStoreConfig c = config;
+            c.dataFolder = other;
+            c.line = line;
+            ResultStoreBuild build(c);
+            build.start();
+            build.wait();
+            const ResultStoreBuild::Progress p = build.progress();
+            EXPECT_FALSE(p.done);
+            EXPECT_EQ(p.fault, StoreFault::LineBound);
+            EXPECT_TRUE(StoreFaultWords(p.fault, p.faultText).contains(QStringLiteral("belongs to the data folder")))
+                << StoreFaultWords(p.fault, p.faultText).toStdString();
+        }
+        EXPECT_EQ(StoredRows(), before);
+        EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM protocols WHERE name LIKE '%foreign%'")), 0);
+        ExpectSameAsWalk();
+        second.writer->stop();
+
+        // The line's own program goes on, also after a new start.
+        StopStore();
+        StartStore();
+        Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("own-after"));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(notes.isEmpty());
+        ExpectSameAsWalk();
+        StopStore();
+        ASSERT_TRUE(server.admin_exec(database, {QStringLiteral("DELETE FROM protocols"), QStringLiteral("DELETE FROM folders"),
+                                                 QStringLiteral("DELETE FROM days"), QStringLiteral("DELETE FROM store_meta"),
+                                                 QStringLiteral("DELETE FROM lines")}));
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+    }
+}
+
+TEST_F(ServerStoreTest, UnderARoleOfItsOwnALineCannotChangeAnotherLinesRows)
+{
+    // The store's tables belong to the test's role (which made them as a line of its own); each line
+    // writes under a role of its own with the rights on the tables the store's documentation names.
+    config.line = QStringLiteral("made-the-store");
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    StopStore();
+    QStringList lineRoles;
+    for (const char* tag : {"_l1", "_l2"}) {
+        const QString r = role + QLatin1String(tag);
+        ASSERT_TRUE(server.admin_exec(QStringLiteral("postgres"),
+                                      {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pw%2'").arg(r, QLatin1String(tag))}));
+        ownRoles << r;
+        AddPassword(server, r, QStringLiteral("pw") + QLatin1String(tag));
+        lineRoles << r;
+    }
+    QString error;
+    ASSERT_TRUE(server.admin_exec(database,
+                                  {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1, %2")
+                                       .arg(lineRoles[0], lineRoles[1]),
+                                   QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1, %2")
+                                       .arg(lineRoles[0], lineRoles[1])},
+                                  &error))
+        << error.toStdString();
+    config.server.user = lineRoles[0];
+    config.line = QStringLiteral("L1");
+    StartStore();
+    for (int i = 0; i < 4; ++i)
+        Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("l1-%1").arg(i));
+    ASSERT_TRUE(WaitIdle()) << (notes.isEmpty() ? std::string() : notes.first().text.toStdString());
+    QTemporaryDir otherDir;
+    const QString other = otherDir.path() + QStringLiteral("/data");
+    QDir().mkpath(other);
+    OtherProgram second([&] {
+        ResultStoreConfig c = config;
+        c.server.user = lineRoles[1];
+        return c;
+    }(), other, QStringLiteral("L2"));
+    ASSERT_TRUE(WaitFor([&] { return second.writer->idle(); }));
+    const auto rowsOf = [&](const char* line) {
+        return Count(QStringLiteral("SELECT count(*) FROM protocols p JOIN folders f ON f.id = p.folder_id WHERE f.line = '%1'")
+                         .arg(QLatin1String(line)));
+    };
+    const qint64 l1Rows = rowsOf("L1");
+    ASSERT_EQ(l1Rows, 4);
+    const qint64 l1Folders = Count(QStringLiteral("SELECT count(*) FROM folders WHERE line = 'L1'"));
+    const qint64 l1Id = Count(QStringLiteral("SELECT min(id) FROM folders WHERE line = 'L1'"));
+
+    // As the second line's role, straight through SQL: nothing of the first line's changes.
+    const QString name = QStringLiteral("line-two-as-sql");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(config.server.host);
+        db.setPort(config.server.port);
+        db.setDatabaseName(database);
+        db.setUserName(lineRoles[1]);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        const QStringList statements = {
+            QStringLiteral("DELETE FROM protocols"),
+            QStringLiteral("UPDATE protocols SET result = 'FORGED'"),
+            QStringLiteral("DELETE FROM folders WHERE line = 'L1'"),
+            QStringLiteral("UPDATE folders SET line = 'L2' WHERE line = 'L1'"),
+            QStringLiteral("UPDATE folders SET files = 0"),
+            QStringLiteral("INSERT INTO folders (line, path, day, modified, changed, stamp_state, files, unreadable) "
+                           "VALUES ('L1', 'x/y/z', 20240101, 0, 0, 2, 0, 0)"),
+            QStringLiteral("INSERT INTO protocols (folder_id, name, kind, day, state, size, modified, changed, result, "
+                           "component, batch, part_serial, program_name, device, caption, listed) VALUES (%1, 'forged', 0, "
+                           "%2, 0, 0, 0, 0, '', '', '', '', '', '', '', '')")
+                .arg(l1Id)
+                .arg(today.year() * 10000 + today.month() * 100 + today.day()),
+            QStringLiteral("DELETE FROM days WHERE line = 'L1'"),
+            QStringLiteral("DELETE FROM store_meta WHERE line = 'L1'"),
+            QStringLiteral("UPDATE lines SET role = current_user"),
+            QStringLiteral("DELETE FROM lines WHERE line = 'L1'"),
+            QStringLiteral("INSERT INTO lines (line, installation, folder, computer, role) VALUES ('L3', 'x', 'x', 'x', '%1')")
+                .arg(lineRoles[0]),
+        };
+        for (const QString& sql : statements) {
+            QSqlQuery q(db);
+            q.exec(sql);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_EQ(rowsOf("L1"), l1Rows);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM protocols WHERE result = 'FORGED'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM protocols WHERE name = 'forged'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM folders WHERE line = 'L1'")), l1Folders);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM folders WHERE line = 'L1' AND files = 0")), 0);
+    EXPECT_GT(Count(QStringLiteral("SELECT count(*) FROM days WHERE line = 'L1'")), 0);
+    EXPECT_GT(Count(QStringLiteral("SELECT count(*) FROM store_meta WHERE line = 'L1'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM lines WHERE line = 'L1' AND role = '%1'").arg(lineRoles[0])), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM lines WHERE line = 'L3'")), 0);
+    // Its own rows it may change.
+    EXPECT_GT(rowsOf("L2"), -1);
+
+    // The first line's program under the second line's role, on the first line's own folder: refused in
+    // words that name the role, and nothing changes.
+    second.writer->stop();
+    StopStore();
+    notes.clear();
+    config.server.user = lineRoles[1];
+    StartStore();
+    Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("l1-wrong-role"));
+    ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreOutage) == 1; }));
+    const QString notice = notes.first().text;
+    EXPECT_TRUE(notice.contains(QStringLiteral("the rows of line 'L1' belong to the role '%1'").arg(lineRoles[0])))
+        << notice.toStdString();
+    EXPECT_EQ(rowsOf("L1"), l1Rows);
+}
+
+// ---- the search's connection ----
+
+TEST_F(ServerStoreTest, TheSearchKeepsItsConnectionAndMakesItAnewWhenItBroke)
+{
+    StartStore();
+    for (int i = 0; i < 6; ++i)
+        Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("SN-%1").arg(i));
+    ASSERT_TRUE(WaitIdle());
+    // The store's connections on the server: the writer's, and the search's once it has searched.
+    const auto backends = [&] {
+        return server
+            .admin_value(database, QStringLiteral("SELECT string_agg(pid::text, ',' ORDER BY pid) FROM pg_stat_activity "
+                                                  "WHERE datname = current_database() AND application_name = "
+                                                  "'Tormelle 4720 results store'"))
+            .toString()
+            .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    };
+    const QStringList writerOnly = backends();
+    ASSERT_EQ(writerOnly.size(), 1);
+    EXPECT_EQ(Search(true).hits, 6);
+    const QStringList withSearch = backends();
+    ASSERT_EQ(withSearch.size(), 2) << "the search's connection is kept";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Search(true).hits, 6);
+        EXPECT_EQ(backends(), withSearch) << "and used again";
+    }
+    // Its connection ended on the server: the next search makes it anew and answers all the same.
+    QString searchPid;
+    for (const QString& pid : withSearch)
+        if (!writerOnly.contains(pid))
+            searchPid = pid;
+    ASSERT_FALSE(searchPid.isEmpty());
+    ASSERT_TRUE(server.admin_exec(QStringLiteral("postgres"), {QStringLiteral("SELECT pg_terminate_backend(%1)").arg(searchPid)}));
+    ASSERT_TRUE(WaitFor([&] { return backends().size() == 1; }));
+    const SearchOutcome after = Search(true);
+    EXPECT_EQ(after.hits, 6);
+    EXPECT_GT(after.storeFolders, 0) << "answered from the store";
+    EXPECT_EQ(backends().size(), 2);
+    ExpectSameAsWalk();
+}
+
+TEST_F(ServerStoreTest, AStoreOfTheFirstSchemaIsBroughtUpToDateAndItsLinesRowsStay)
+{
+    // A store of the first schema, made by the test's role, with a row of a second line.
+    std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Postgres);
+    QStringList statements{QStringLiteral("SET ROLE %1").arg(role)};
+    statements << engine->schemaSteps(1);
+    statements << QStringLiteral("INSERT INTO store_version (version) VALUES (1)")
+               << QStringLiteral("CREATE TABLE protocols_202401 PARTITION OF protocols FOR VALUES FROM (20240100) TO (20240200)")
+               << QStringLiteral("INSERT INTO folders (line, path, day, modified, changed, stamp_state, files, unreadable) "
+                                 "VALUES ('L2', '2024/0101/x', 20240101, 0, 0, 2, 1, 0)")
+               << QStringLiteral("INSERT INTO protocols (folder_id, name, kind, day, state, size, modified, changed, result, "
+                                 "component, batch, part_serial, program_name, device, caption, listed) SELECT id, 'a.qpo', 0, "
+                                 "20240101, 0, 0, 0, 0, '', '', '', '', '', '', '', '' FROM folders");
+    QString error;
+    ASSERT_TRUE(server.admin_exec(database, statements, &error)) << error.toStdString();
+    StartStore();
+    Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("1"));
+    ASSERT_TRUE(WaitIdle()) << (notes.isEmpty() ? std::string() : notes.first().text.toStdString());
+    EXPECT_EQ(Count(QStringLiteral("SELECT max(version) FROM store_version")), kResultStoreSchemaVersion);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM store_version")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM lines WHERE line = 'L1'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM protocols p JOIN folders f ON f.id = p.folder_id WHERE f.line = 'L2'")), 1);
+    ExpectSameAsWalk();
 }

@@ -1387,15 +1387,24 @@ TEST_F(GeneralSettings, TestConnectionSaysWhatIsWrongInWordsInEveryLanguage)
             d->cboResultStoreEngine->setCurrentIndex(1);
             d->txtResultStoreHost->setText(c.host);
             d->txtResultStorePort->setText(QString::number(c.port));
-            d->txtResultStoreDatabase->setText(QStringLiteral("results"));
-            d->txtResultStoreUser->setText(QStringLiteral("line3"));
+            // Long names make an answer of several lines.
+            d->txtResultStoreDatabase->setText(QStringLiteral("pruefergebnisse_einpressen_werk3_lagerschild_antriebsseite"));
+            d->txtResultStoreUser->setText(QStringLiteral("linie03_einpressstation_lagerschild_antriebsseite"));
             const QString text = TestConnection(d.get());
             EXPECT_TRUE(text.contains(c.host)) << text.toStdString();
             if (offset == kTextOffsetEnglish) {
                 EXPECT_TRUE(text.contains(QLatin1String(c.english))) << text.toStdString();
             }
             EXPECT_TRUE(d->cmdResultStoreTest->isEnabled());
-            // The answer reads whole in the window.
+            // The answer reads whole in the window, above the label that follows it.
+            QCoreApplication::processEvents();
+            QLabel* answer = d->labResultStoreCheck;
+            EXPECT_GE(answer->height(), answer->heightForWidth(answer->width())) << text.toStdString();
+            QWidget* shown = answer;  // the answer, or the box it stands in
+            while (shown->parentWidget() && shown->parentWidget() != d->fraResultStore)
+                shown = shown->parentWidget();
+            EXPECT_LE(shown->geometry().bottom(), d->labResultStoreLines->geometry().top()) << text.toStdString();
+            EXPECT_GE(shown->height(), answer->heightForWidth(answer->width())) << "a four-line answer shows whole";
             EXPECT_EQ(CutOffTexts(d.get()), QStringList());
             EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(d.get(), QStringLiteral("frmGeneralSettings_store_%1").arg(offset), {},
                                                        kCheckListCells));
