@@ -443,8 +443,16 @@ TEST_F(FreshTwoStations, APlcRestoreOpensNoWindowListsEveryIncompleteRunInTheMes
             stations[0]->faults().add(sim::FaultRule(sim::FaultKind::NoAnswer, "MRED!"));
         plc->clearWritten();
         plc->feedReceived("UF 2 good.txt\r\n");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return plc->writtenData().endsWith("\r\n"); }, 60000));
-        EXPECT_EQ(plc->writtenData(), run.reply);
+        // The reply among the lines the program sends on its own ("@4 Sampling off." …).
+        const auto replies = [&] {
+            QList<QByteArray> lines;
+            for (const QByteArray& line : plc->writtenData().split('\n'))
+                if (line.startsWith(':'))
+                    lines << line + '\n';
+            return lines;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !replies().isEmpty(); }, 60000)) << plc->writtenData().toStdString();
+        EXPECT_EQ(replies(), QList<QByteArray>{run.reply});
         QTest::qWait(50);
         EXPECT_TRUE(OtherShownWindows(started.get()).isEmpty())
             << OtherShownWindows(started.get()).join(QLatin1Char(',')).toStdString();
