@@ -1,6 +1,7 @@
 // 20,000 PLC command lines of 3,000 bytes written in one burst over loopback TCP (some 60 MB), first
 // to a minimal server that answers every line at once (the baseline), then to the program's PLC
-// server, which keeps only its bounded queues and drops the rest. Each server gets a smaller burst
+// server, which keeps only its bounded queues and answers the lines beyond them as errors, keeping no
+// more than their beginnings (bounded too). Each server gets a smaller burst
 // first, so that what is made once (sockets, buffers of the first exchange) is not counted. Measured:
 // the resident memory once each burst has been worked off, against before it. Goal: the program's
 // memory is back within 10 MB (10240 kB) of where it was; the ratio to the baseline's growth is printed
@@ -167,7 +168,7 @@ void BM_PlcBurstProgram(benchmark::State& state)
     }
     state.counters["rss_growth_kb"] = double(g_programKb);
     state.counters["replies"] = replies;
-    state.counters["lost_commands"] = double(spsLinkState().lngLostCommands);
+    state.counters["refused_commands"] = double(spsLinkState().lngRefusedCommands);
 }
 BENCHMARK(BM_PlcBurstProgram)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -7,9 +7,10 @@
 // first (flat). Goals: ratio >= 0.1; rss_growth_kb of the second run near 0 (at most 256 KB).
 //
 // Then the bound itself, on purpose: kBurst commands, twice the bound, in one write. The replies are
-// counted until the line has been quiet for kQuietMs (the dropped commands get none, so nobody waits
-// for them), and a last command shows that the server still answers. Goal: every command of the burst
-// is either answered or counted as lost, some are lost (the bound acted), and the last one is answered.
+// read until every command has its reply (or the line has been quiet for kQuietMs), and a last command
+// shows that the server still answers. Goal: every command of the burst is answered, in order: the
+// first kMaxCommands with the value, the others with it or with the error reply ":0" (those that found
+// the input full); no reply is lost, and the last command is answered.
 
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
@@ -50,8 +51,10 @@ constexpr int kTimeoutMs = 120000;
 
 struct BurstOutcome {
     int answered = -1;       ///< replies to the burst
+    bool inOrder = false;    ///< the first kMaxCommands replies carry the value, every other one it or ":0"
+    int refused = 0;         ///< replies ":0"
     bool afterwards = false; ///< the command after the burst was answered
-    qint64 lost = 0;         ///< commands and replies the program counted as lost
+    qint64 lost = 0;         ///< replies the program counted as lost
 };
 BurstOutcome g_burst;
 bool g_batchesInOrder = true;
@@ -133,6 +136,14 @@ BurstOutcome RunBurst(quint16 port)
     QList<QByteArray> lines;
     ReadReplies(socket, pending, lines, [&] { return lines.size() >= kBurst; }, kQuietMs, clock);
     outcome.answered = static_cast<int>(lines.size());
+    outcome.inOrder = true;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const bool value = lines[i].startsWith(":1 ");
+        const bool refused = lines[i] == ":0";
+        outcome.refused += refused ? 1 : 0;
+        if (!(value || (refused && i >= SpsInputBuffer::kMaxCommands)))
+            outcome.inOrder = false;
+    }
     socket.write("GNA\r\n");
     lines.clear();
     ReadReplies(socket, pending, lines, [&] { return !lines.isEmpty(); }, 0, clock);
@@ -235,7 +246,7 @@ void BM_PlcCommands(benchmark::State& state)
     state.counters["ratio"] = g_ratio;                                      // goal: at least 0.1
     state.counters["rss_growth_kb"] = double(rssAfterSecond - rssAfterFirst);  // goal: near 0 (flat)
     g_rssGrowthKb = double(rssAfterSecond - rssAfterFirst);
-    state.counters["lost_commands"] = double(spsLinkState().lngLostCommands);  // batches lose none
+    state.counters["refused_commands"] = double(spsLinkState().lngRefusedCommands);  // batches: none
 }
 BENCHMARK(BM_PlcCommands)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -248,17 +259,18 @@ void BM_PlcCommandBound(benchmark::State& state)
     }
     for (auto _ : state) {
         const SpsLinkState& link = spsLinkState();
-        const qint64 lostBefore = link.lngLostCommands + link.lngLostLines;
+        const qint64 lostBefore = link.lngLostLines;
         Serve([&] { g_burst = RunBurst(port); });
         // The commands taken are worked off after the client's end too.
         QElapsedTimer clock;
         clock.start();
         while (spsLinkState().input.hasCommand() && clock.elapsed() < kTimeoutMs)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        g_burst.lost = link.lngLostCommands + link.lngLostLines - lostBefore;
+        g_burst.lost = link.lngLostLines - lostBefore;
     }
     state.counters["burst"] = kBurst;
     state.counters["answered"] = g_burst.answered;
+    state.counters["refused"] = g_burst.refused;
     state.counters["lost"] = double(g_burst.lost);
 }
 BENCHMARK(BM_PlcCommandBound)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -278,12 +290,14 @@ int main(int argc, char** argv)
                       "x minimal server", ">=", 0.1);
     // Flat: what allocator pages come and go is well below this.
     bench::ReportGoal("PLC commands: memory growth of a second run", g_rssGrowthKb, "KB", "<=", 256);
-    const bool bound = g_burst.answered >= 0 && g_burst.answered + g_burst.lost == kBurst && g_burst.lost > 0
-        && g_burst.afterwards;
-    std::printf("Bound of %d waiting commands, burst of %d: %d answered, %lld counted as lost, the next command %s\n",
-                static_cast<int>(SpsInputBuffer::kMaxCommands), kBurst, g_burst.answered,
-                static_cast<long long>(g_burst.lost), g_burst.afterwards ? "answered" : "not answered");
-    bench::ReportGoal("PLC burst beyond the bound: each answered or counted, some lost, still answering",
+    const bool bound =
+        g_burst.answered == kBurst && g_burst.inOrder && g_burst.lost == 0 && g_burst.afterwards;
+    std::printf("Bound of %d waiting commands, burst of %d: %d answered (%d of them as errors, %s), %lld lost, the "
+                "next command %s\n",
+                static_cast<int>(SpsInputBuffer::kMaxCommands), kBurst, g_burst.answered, g_burst.refused,
+                g_burst.inOrder ? "in order" : "out of order", static_cast<long long>(g_burst.lost),
+                g_burst.afterwards ? "answered" : "not answered");
+    bench::ReportGoal("PLC burst beyond the bound: every command answered in order, those beyond it as errors",
                       bound ? 1 : 0, "", ">=", 1);
     resetWskSpsPort();
     return 0;

@@ -244,6 +244,7 @@ int16_t fkt_SerialInitSpsInterface(int16_t showErrors)
             if (s.intSpsPort == -1) {
                 // The pump tries a port that cannot be opened again, so its timer runs either way.
                 ctx.timSpsPort().start();
+                sub_SpsReadAllowedHosts();
                 sub_SpsServerListen();
                 spsLinkState().bPortFailureShown = false;
                 return kLinkDone;

@@ -679,18 +679,41 @@ bool portConfigured()
     return appSettings().intSpsPort != 0;
 }
 
-/// One log line per second at most while commands or lines are lost.
+/// One log line per second at most while lines to send are lost.
 BurstReport& lossReport()
 {
     static BurstReport report(1000, [](qint64 count, const QString& first, const QString& last) {
-        const SpsLinkState& state = spsLinkState();
-        sub_SpsLog(QStringLiteral("PLC line: %1 dropped (%2%3); %4 command(s) and %5 line(s) lost in all")
+        sub_SpsLog(QStringLiteral("PLC line: %1 dropped (%2%3); %4 line(s) lost in all")
                        .arg(count)
                        .arg(first, first == last ? QString() : QStringLiteral(" ... ") + last)
-                       .arg(state.lngLostCommands)
-                       .arg(state.lngLostLines));
+                       .arg(spsLinkState().lngLostLines));
     });
     return report;
+}
+
+/// One log line per second at most while received commands find the input full.
+BurstReport& refusalReport()
+{
+    static BurstReport report(1000, [](qint64 count, const QString&, const QString&) {
+        sub_SpsLog(QStringLiteral("PLC line: %1 command(s) beyond the bound of %2 waiting commands (%3 bytes) answered "
+                                  "as errors in their turn; %4 in all")
+                       .arg(count)
+                       .arg(SpsInputBuffer::kMaxCommands)
+                       .arg(SpsInputBuffer::kMaxBytes)
+                       .arg(spsLinkState().lngRefusedCommands));
+    });
+    return report;
+}
+
+/// Most replies one command queues (a refusal with its reason and then ":0").
+constexpr qsizetype kMostRepliesPerCommand = 2;
+
+/// Whether the queue of lines to send has room for the replies of one more command.
+bool outputHasRoom()
+{
+    const SpsOutputQueue& output = spsLinkState().output;
+    return output.size() + kMostRepliesPerCommand <= SpsOutputQueue::kMaxLines &&
+           output.chars() + kMostRepliesPerCommand * (SpsInputBuffer::kMaxLineBytes + 16) <= SpsOutputQueue::kMaxChars;
 }
 
 /// Reads what the serial PLC port holds into the input.
@@ -761,11 +784,18 @@ QString takeCommand()
     return state.input.takeCommand();
 }
 
-/// A line cut off at the input's bound waits at the head: it is taken and answered as an error
-/// (the echo dialect repeats its beginning), with one log line. False when the head is no such line.
-bool answeredCutLine(bool echo)
+/// A line cut off at the input's bound, or a command refused because the input was full, waits at
+/// the head: it is taken and answered as an error (the echo dialect repeats its beginning); a cut
+/// line with one log line (the refusals were logged as they came). False when the head is no such
+/// line.
+bool answeredAsError(bool echo)
 {
     SpsLinkState& state = spsLinkState();
+    if (state.input.commandRefused()) {
+        const QString head = takeCommand();
+        reply(echo ? QStringLiteral("0 <") + head + QLatin1Char('>') : kColonFail);
+        return true;
+    }
     if (!state.input.commandCut())
         return false;
     QString head = takeCommand();
@@ -814,6 +844,7 @@ void resetSpsLinkState()
 {
     spsLinkState() = SpsLinkState{};
     lossReport().clear();
+    refusalReport().clear();
 }
 
 void sub_SpsNewConnection(quint64 connection)
@@ -866,13 +897,10 @@ void subSpsQueueInput(const QByteArray& bytes, quint64 connection)
         state.lngInputConnection = connection;
     }
     state.input.setLineEnd(fkt_SpsLineEnd());
-    const qsizetype lost = state.input.append(bytes);
-    if (lost > 0) {
-        state.lngLostCommands += lost;
-        lossReport().add(QStringLiteral("received commands: too long, or %1 commands or %2 bytes waiting")
-                             .arg(SpsInputBuffer::kMaxCommands)
-                             .arg(SpsInputBuffer::kMaxBytes),
-                         lost);
+    const qsizetype refused = state.input.append(bytes);
+    if (refused > 0) {
+        state.lngRefusedCommands += refused;
+        refusalReport().add(QString(), refused);
     }
 }
 
@@ -953,7 +981,7 @@ int16_t fkt_SpsInterpretCommand()
     SpsLinkState& state = spsLinkState();
     if (!state.input.hasCommand())
         return 0;
-    if (answeredCutLine(false))
+    if (answeredAsError(false))
         return 1;
     // PLC commands never put time-outs into message boxes, and accept several answers.
     ReportSwitches switches(kFalse, kTrue);
@@ -973,7 +1001,7 @@ int16_t fkt_SpsInterpretCommandEcho()
     SpsLinkState& state = spsLinkState();
     if (!state.input.hasCommand())
         return 0;
-    if (answeredCutLine(true))
+    if (answeredAsError(true))
         return 1;
     QString command = takeCommand();
     command.remove(QChar(CR));
@@ -1014,8 +1042,8 @@ bool sub_SerialSpsPoll()
     if (spsPort == 0 || state.intPumpDepth > 0)
         return false;
     ++state.intPumpDepth;
-    // What the PLC asks for never waits on a box.
-    const UnattendedScope unattended;
+    // What the PLC asks for never waits on a box, nor opens a window for a person.
+    const NoWindowScope noWindow;
     bool progress = false;
     TrapErrorsHandled(
         [&]() -> int {
@@ -1024,11 +1052,14 @@ bool sub_SerialSpsPoll()
                 readSerialPort();
             else
                 WskSpsPort().retryListen();  // a port that could not be opened is tried again now and then
-            if (state.input.hasCommand() && !appState().bMeasTickBusy) {
+            // A command waits while its replies could not be queued: a PLC that reads slowly loses none.
+            if (state.input.hasCommand() && !appState().bMeasTickBusy && outputHasRoom()) {
                 const bool echo = appSettings().bytSpsMode == 1;
-                // A line cut off at the bound is answered as an error whatever it began with.
-                const QString word =
-                    state.input.commandCut() ? QString() : fkt_SpsCommandWord(state.input.peekCommand(), echo);
+                // A line cut off at the bound, or refused at it, is answered as an error whatever it
+                // began with.
+                const QString word = state.input.commandCut() || state.input.commandRefused()
+                                         ? QString()
+                                         : fkt_SpsCommandWord(state.input.peekCommand(), echo);
                 // An instrument command waits while the link is in use: it is never entered twice.
                 // It waits no longer than an ordinary answer, so nothing that waits for the user
                 // keeps the PLC without an answer.

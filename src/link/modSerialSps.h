@@ -33,7 +33,7 @@ struct SpsLinkState {
     int intLinkHolds = 0;            ///< operations that keep the PLC's instrument commands waiting
     bool bRepumpPending = false;     ///< a pump is asked for as soon as pending events have run
     int32_t lngHeldSince = -1;       ///< clock value since which the first command waits for the held link; -1: none waits
-    qint64 lngLostCommands = 0;      ///< received commands dropped because a bound was reached
+    qint64 lngRefusedCommands = 0;   ///< received commands answered as errors because the input was full
     qint64 lngLostLines = 0;         ///< lines to send dropped because the queue was full
     bool bPortFailureShown = false;  ///< a PLC port that cannot be opened was shown (once until it opens)
 };
@@ -61,8 +61,9 @@ QByteArray fkt_SpsLineEnd();
 
 /// Takes received bytes into the input (split into commands at the line end). connection names
 /// the TCP connection they came from (0: the serial port); bytes of another connection than the
-/// waiting commands' replace those commands. A loss because a bound was reached is logged (at most
-/// one line a second while a flood lasts).
+/// waiting commands' replace those commands. Commands that find the input full wait as refused, each
+/// to be answered as an error in its turn; one log line a second at most says how many while a flood
+/// lasts.
 void subSpsQueueInput(const QByteArray& bytes, quint64 connection = 0);
 /// Takes the serial PLC port's input as it arrives, as the TCP server takes its connection's: read
 /// into the input and pumped at once (between measurement ticks: read only). While a command is
@@ -78,9 +79,11 @@ void sub_SpsWatchSerialPort(SerialPort& port);
 void sub_SerialSpsSendReply(const QString& text, bool spontaneous);
 
 /// One pump of the PLC line: reads the serial PLC port's input, interprets one command when no
-/// measurement tick runs (and, for a command that needs the instrument link, when the link is
-/// free; a command that has found the link held for longer than an ordinary answer time gets the
-/// failure reply and a log line), then sends one queued line. Never raises. Called by the main window's 300 ms timer (through
+/// measurement tick runs and the queue of lines to send has room for its replies (so a PLC that reads
+/// slowly loses no reply; a command refused at the input's bound or cut off gets the error reply of its
+/// dialect; for a command that needs the instrument link, when the link is free; a command that has
+/// found the link held for longer than an ordinary answer time gets the failure reply and a log
+/// line), then sends one queued line. Never raises. Called by the main window's 300 ms timer (through
 /// subSpsPortPoll) and by every measurement tick before it runs. Gives true when it interpreted a
 /// command or sent a line.
 bool sub_SerialSpsPoll();

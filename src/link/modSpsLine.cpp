@@ -140,24 +140,74 @@ qsizetype SpsInputBuffer::finishLine()
 
 qsizetype SpsInputBuffer::keep(const QByteArray& bytes, bool cut)
 {
-    if (static_cast<qsizetype>(m_commands.size()) >= kMaxCommands || m_commandBytes + bytes.size() > kMaxBytes)
+    if (m_keptCount >= kMaxCommands || m_commandBytes + bytes.size() > kMaxBytes) {
+        refuse(bytes);
         return 1;
+    }
     m_commandBytes += bytes.size();
-    m_commands.push_back({QByteArray(bytes.constData(), bytes.size()), cut});
+    ++m_keptCount;
+    m_commands.push_back({QByteArray(bytes.constData(), bytes.size()), cut ? Kind::Cut : Kind::Whole});
     return 0;
+}
+
+void SpsInputBuffer::refuse(const QByteArray& bytes)
+{
+    const qsizetype head = std::min(bytes.size(), kCutLineHeadBytes);
+    const Kind kind = m_refusedBytes + head + 1 <= kMaxRefusedBytes ? Kind::Refused : Kind::Unkept;
+    if (m_commands.empty() || m_commands.back().kind != kind)
+        m_commands.push_back({QByteArray(), kind, 0, 0});
+    Command& run = m_commands.back();
+    if (kind == Kind::Refused) {
+        run.bytes.append(bytes.constData(), head);
+        run.bytes.append(LF);
+        m_refusedBytes += head + 1;
+    }
+    ++run.count;
+    ++m_refusedCount;
+}
+
+QByteArray SpsInputBuffer::takeRefused()
+{
+    Command& run = m_commands.front();
+    QByteArray head;
+    if (run.kind == Kind::Refused) {
+        const qsizetype end = run.bytes.indexOf(LF, run.at);
+        head = run.bytes.mid(run.at, end - run.at);
+        run.at = end + 1;
+        m_refusedBytes -= head.size() + 1;
+        // What was taken goes once it is the larger part, so a run taken while it grows stays small.
+        if (run.at > 4096 && run.at * 2 > run.bytes.size()) {
+            run.bytes.remove(0, run.at);
+            run.at = 0;
+        }
+    }
+    --m_refusedCount;
+    if (--run.count == 0)
+        m_commands.pop_front();
+    return head;
 }
 
 QString SpsInputBuffer::peekCommand() const
 {
-    return m_commands.empty() ? QString() : FromAnsi(m_commands.front().bytes);
+    if (m_commands.empty())
+        return QString();
+    const Command& c = m_commands.front();
+    if (c.kind == Kind::Unkept)
+        return QString();
+    if (c.kind == Kind::Refused)
+        return FromAnsi(c.bytes.mid(c.at, c.bytes.indexOf(LF, c.at) - c.at));
+    return FromAnsi(c.bytes);
 }
 
 QString SpsInputBuffer::takeCommand()
 {
     if (m_commands.empty())
         return QString();
+    if (commandRefused())
+        return FromAnsi(takeRefused());
     const QString command = FromAnsi(m_commands.front().bytes);
     m_commandBytes -= m_commands.front().bytes.size();
+    --m_keptCount;
     m_commands.pop_front();
     return command;
 }
@@ -166,6 +216,9 @@ void SpsInputBuffer::clear()
 {
     m_commands.clear();
     m_commandBytes = 0;
+    m_keptCount = 0;
+    m_refusedCount = 0;
+    m_refusedBytes = 0;
     m_partial.clear();
     m_dropping = false;
     m_lastEnd = LastEnd::None;

@@ -2,7 +2,8 @@
 // The PLC line's two queues and its checks of PLC input. Received bytes are a stream: they are
 // gathered and split into commands at the line end, so a command is read the same whether it came in
 // one segment, in several, or together with others. Both queues are bounded in count and in bytes,
-// so a peer that sends without end, or lines that cannot be sent, never make the program's memory grow.
+// so a peer that sends without end, or lines that cannot be sent, never make the program's memory grow;
+// a command that finds the input full still waits its turn, as refused, to be answered as an error.
 
 #include <QByteArray>
 #include <QString>
@@ -24,27 +25,36 @@ public:
     static constexpr qsizetype kMaxLineBytes = 4096;
     /// How much of the beginning of a cut line is kept (for the reply that repeats it) [bytes].
     static constexpr qsizetype kCutLineHeadBytes = 64;
-    /// Most commands waiting; a complete command beyond this is dropped.
+    /// Most commands waiting to be carried out; a complete command beyond this is refused.
     static constexpr qsizetype kMaxCommands = 1000;
-    /// Most bytes of waiting commands together; a complete command beyond this is dropped.
+    /// Most bytes of waiting commands together; a complete command beyond this is refused.
     static constexpr qsizetype kMaxBytes = 64 * 1024;
+    /// Most bytes of the kept beginnings of refused commands together (each with one separator).
+    static constexpr qsizetype kMaxRefusedBytes = 256 * 1024;
 
     /// The configured line end (may be empty: then only CR and LF end a command).
     void setLineEnd(const QByteArray& lineEnd);
     QByteArray lineEnd() const { return m_lineEnd; }
 
-    /// Takes received bytes. Gives the number of whole commands dropped by this call because a
-    /// bound was reached (0 normally).
+    /// Takes received bytes. Gives the number of commands refused by this call because a bound was
+    /// reached (0 normally).
     qsizetype append(const QByteArray& bytes);
 
     bool hasCommand() const { return !m_commands.empty(); }
-    qsizetype commandCount() const { return static_cast<qsizetype>(m_commands.size()); }
-    /// Bytes of the waiting commands together.
+    /// Commands waiting, the refused among them.
+    qsizetype commandCount() const { return m_keptCount + m_refusedCount; }
+    /// Bytes of the waiting commands to be carried out together.
     qsizetype commandBytes() const { return m_commandBytes; }
+    /// Refused commands waiting, and the bytes of their kept beginnings (with their separators).
+    qsizetype refusedCount() const { return m_refusedCount; }
+    qsizetype refusedBytes() const { return m_refusedBytes; }
     /// The oldest command without taking it; empty when none waits.
     QString peekCommand() const;
     /// Whether the oldest command is a line that was cut off (its text is the line's beginning).
-    bool commandCut() const { return !m_commands.empty() && m_commands.front().cut; }
+    bool commandCut() const { return !m_commands.empty() && m_commands.front().kind == Kind::Cut; }
+    /// Whether the oldest command came while the input was full (its text is its beginning, or
+    /// empty when the beginnings of the refused commands had filled their room).
+    bool commandRefused() const { return !m_commands.empty() && m_commands.front().kind >= Kind::Refused; }
     /// Whether the rest of a cut line is being dropped until its end arrives.
     bool droppingCutLine() const { return m_dropping; }
     /// Takes the oldest command; empty when none waits.
@@ -58,16 +68,30 @@ private:
     /// What ended the last line, so that the second character of a CR LF pair ends nothing.
     enum class LastEnd { None, Cr, Lf, Sequence };
 
-    /// One waiting command.
-    struct Command {
-        QByteArray bytes;
-        bool cut = false;  ///< a line cut off at the bound: bytes is its beginning
+    /// What a waiting entry holds.
+    enum class Kind {
+        Whole,    ///< a command
+        Cut,      ///< a line cut off at the bound: its beginning
+        Refused,  ///< refused commands in a row: their beginnings, each ended by an LF
+        Unkept,   ///< refused commands in a row whose beginnings found no room
     };
 
-    /// Ends the partial line: keeps it as a command unless a bound is reached.
+    /// One waiting command, or a run of refused ones.
+    struct Command {
+        QByteArray bytes;
+        Kind kind = Kind::Whole;
+        qsizetype count = 1;  ///< refused: commands of the run not yet taken
+        qsizetype at = 0;     ///< Refused: where the beginning of the next one starts in bytes
+    };
+
+    /// Ends the partial line: keeps it as a command (refused when a bound is reached).
     qsizetype finishLine();
-    /// Queues a command unless a bound is reached; 1 when it was dropped.
+    /// Queues a command, or, when a bound is reached, its beginning as refused; 1 when refused.
     qsizetype keep(const QByteArray& bytes, bool cut);
+    /// Queues the beginning of a refused command.
+    void refuse(const QByteArray& bytes);
+    /// Takes the oldest refused command of the run at the head: its beginning.
+    QByteArray takeRefused();
     /// The partial line has grown beyond the bound: it is queued cut, and its rest is dropped.
     qsizetype cutLine();
     /// Drops the bytes of a cut line up to its end (not included); gives how many were dropped.
@@ -84,6 +108,9 @@ private:
     LastEnd m_lastEnd = LastEnd::None;
     std::deque<Command> m_commands;
     qsizetype m_commandBytes = 0;
+    qsizetype m_keptCount = 0;     ///< Whole and Cut entries
+    qsizetype m_refusedCount = 0;  ///< refused commands in all runs
+    qsizetype m_refusedBytes = 0;  ///< beginnings of refused commands not yet taken, with their LFs
 };
 
 /// One line waiting to be sent.

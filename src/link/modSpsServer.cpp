@@ -5,10 +5,15 @@
 #include "records/AppSettings.h"
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modConvert.h"
+#include "toolbox/AppPaths.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QRegularExpression>
 #include <QVariant>
 
@@ -19,7 +24,16 @@ namespace {
 /// The socket class's error number when a socket cannot be used in its state.
 constexpr int kErrNotListening = 10048;
 
-/// An address as QHostAddress reads it: IPv4 parts without leading zeros (192.168.001.010).
+/// Texts of the list of allowed hosts.
+constexpr int kTextAllowedHostsUnreadable = 9826;  ///< "… SpsTcpAllowedHosts in %% … cannot be read: %%. …"
+constexpr int kTextPlcRefused = 9827;              ///< "A PLC at %% was refused: …"
+constexpr int kTextInterfaceError = 9088;          ///< "Interface Error"
+/// Most refused addresses named in the messages in one run of the list.
+constexpr qsizetype kMostRefusedNamed = 64;
+
+/// An address written as the list and the sockets write them: IPv4 as four dotted parts (leading
+/// zeros allowed: 192.168.001.010), IPv6 with colons. Anything else is no address (null): in
+/// particular no shortened IPv4 form ("127.1"), which the system would read otherwise.
 QHostAddress parseAddress(const QString& text)
 {
     const QString trimmed = text.trimmed();
@@ -35,26 +49,116 @@ QHostAddress parseAddress(const QString& text)
         }
         return QHostAddress(parts.join(QLatin1Char('.')));
     }
-    return QHostAddress(trimmed);
+    if (!trimmed.contains(QLatin1Char(':')))
+        return QHostAddress();
+    const QHostAddress address(trimmed);
+    return address.protocol() == QAbstractSocket::IPv6Protocol ? address : QHostAddress();
+}
+
+/// An address of an IPv4 peer that the socket gives as IPv6 (::ffff:a.b.c.d) as IPv4.
+QHostAddress plainAddress(const QHostAddress& address)
+{
+    bool v4 = false;
+    const quint32 ip4 = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip4) : address;
+}
+
+int fullPrefix(const QHostAddress& address)
+{
+    return address.protocol() == QAbstractSocket::IPv4Protocol ? 32 : 128;
+}
+
+/// Whether the text is written as a host name: labels of letters, figures and hyphens (a hyphen
+/// neither first nor last), separated by dots, a dot at the end allowed, and a letter somewhere
+/// (figures and dots alone are an address, never a name).
+bool looksLikeHostName(const QString& text)
+{
+    static const QRegularExpression name(
+        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*\\.?$"));
+    static const QRegularExpression letter(QStringLiteral("[A-Za-z]"));
+    return name.match(text).hasMatch() && letter.match(text).hasMatch();
+}
+
+/// Reads one entry into the ranges; false when it is none of the forms or its name is not found.
+bool readEntry(const QString& entry, QList<QPair<QHostAddress, int>>& ranges)
+{
+    const qsizetype slash = entry.indexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        static const QRegularExpression bits(QStringLiteral("^\\d{1,3}$"));
+        const QHostAddress base = parseAddress(entry.left(slash));
+        const QString prefixText = entry.mid(slash + 1);
+        if (base.isNull() || !bits.match(prefixText).hasMatch())
+            return false;
+        int prefix = prefixText.toInt();
+        if (prefix > fullPrefix(base))
+            return false;
+        const QHostAddress plain = plainAddress(base);
+        // A range of IPv4 peers written in their IPv6 form (::ffff:a.b.c.d/104) is that IPv4 range.
+        if (plain.protocol() != base.protocol()) {
+            if (prefix < 96)
+                return false;
+            prefix -= 96;
+        }
+        ranges.append({plain, prefix});
+        return true;
+    }
+    const QHostAddress address = parseAddress(entry);
+    if (!address.isNull()) {
+        const QHostAddress plain = plainAddress(address);
+        ranges.append({plain, fullPrefix(plain)});
+        return true;
+    }
+    if (!looksLikeHostName(entry))
+        return false;
+    const QHostInfo info = QHostInfo::fromName(entry);
+    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
+        return false;
+    for (const QHostAddress& found : info.addresses()) {
+        const QHostAddress plain = plainAddress(found);
+        ranges.append({plain, fullPrefix(plain)});
+    }
+    return true;
 }
 
 }  // namespace
 
+SpsAllowedHosts fkt_SpsReadAllowedHosts(const QString& list)
+{
+    SpsAllowedHosts hosts;
+    const QString text = list.trimmed();
+    if (text.isEmpty())
+        return hosts;
+    hosts.anyHost = false;
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    const QStringList entries = text.split(separators, Qt::SkipEmptyParts);
+    // Separators alone name no host, nor every host: the list is not what was meant.
+    if (entries.isEmpty())
+        hosts.unreadable << text;
+    for (const QString& entry : entries)
+        if (!readEntry(entry, hosts.ranges))
+            hosts.unreadable << entry;
+    return hosts;
+}
+
+bool SpsAllowedHosts::allows(const QString& peer) const
+{
+    if (anyHost)
+        return true;
+    if (!unreadable.isEmpty())
+        return false;
+    const QHostAddress address = parseAddress(peer);
+    if (address.isNull())
+        return false;
+    const QHostAddress plain = plainAddress(address);
+    for (const auto& [network, prefix] : ranges)
+        if (plain.isInSubnet(network, prefix))
+            return true;
+    return false;
+}
+
 bool fkt_SpsIsHostAllowed(const QString& address, const QString& allowedHosts)
 {
-    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
-    const QStringList entries = allowedHosts.split(separators, Qt::SkipEmptyParts);
-    if (entries.isEmpty())
-        return true;
-    const QHostAddress peer = parseAddress(address);
-    if (peer.isNull())
-        return false;
-    for (const QString& entry : entries) {
-        const QHostAddress allowed = parseAddress(entry);
-        if (!allowed.isNull() && allowed.isEqual(peer, QHostAddress::ConvertV4MappedToIPv4))
-            return true;
-    }
-    return false;
+    return fkt_SpsReadAllowedHosts(allowedHosts).allows(address);
 }
 
 SpsTcpServer::SpsTcpServer() = default;
@@ -104,8 +208,16 @@ void SpsTcpServer::listen(int32_t port, const QString& bindAddress)
     sub_SpsLog(QStringLiteral("PLC server: listening on %1 port %2, %3")
                    .arg(address)
                    .arg(localPort())
-                   .arg(allowed.isEmpty() ? QStringLiteral("any address may connect")
-                                          : QStringLiteral("allowed: ") + allowed));
+                   .arg(m_allowed.anyHost               ? QStringLiteral("any address may connect")
+                        : m_allowed.unreadable.isEmpty() ? QStringLiteral("allowed: ") + allowed
+                                                         : QStringLiteral("no address may connect until the "
+                                                                          "allowed hosts are mended: ") + allowed));
+}
+
+void SpsTcpServer::setAllowedHosts(const SpsAllowedHosts& hosts)
+{
+    m_allowed = hosts;
+    m_refusedNamed.clear();
 }
 
 void SpsTcpServer::close()
@@ -198,9 +310,16 @@ void SpsTcpServer::onConnectionRequest(int32_t requestId)
 {
     const QString peer = m_listener->RemoteHostIP();
     const int32_t peerPort = m_listener->RemotePort();
-    if (!fkt_SpsIsHostAllowed(peer, appSettings().strSpsTcpAllowedHosts)) {
+    if (!m_allowed.allows(peer)) {
         // Not accepted: the socket class closes the pending connection after this event.
         sub_SpsLog(QStringLiteral("PLC server: connection from %1:%2 refused (not an allowed host)").arg(peer).arg(peerPort));
+        // Named in the messages once per address (a few addresses: a peer that tries again and again
+        // writes no more).
+        if (!m_refusedNamed.contains(peer) && m_refusedNamed.size() < kMostRefusedNamed) {
+            m_refusedNamed << peer;
+            sub_SystemNoticeEvent(TextWith(kTextPlcRefused, peer), vbExclamation,
+                                  fkt_SystemGetText(kTextInterfaceError) + QStringLiteral(" [PLC]"), kTextPlcRefused);
+        }
         return;
     }
     if (m_connection)
@@ -288,6 +407,21 @@ void resetWskSpsPort()
     SpsTcpServer*& server = serverHolder();
     delete server;
     server = nullptr;
+}
+
+void sub_SpsReadAllowedHosts()
+{
+    const SpsAllowedHosts hosts = fkt_SpsReadAllowedHosts(appSettings().strSpsTcpAllowedHosts);
+    WskSpsPort().setAllowedHosts(hosts);
+    if (hosts.unreadable.isEmpty())
+        return;
+    QStringList named;
+    for (const QString& entry : hosts.unreadable)
+        named << QLatin1Char('\'') + entry + QLatin1Char('\'');
+    const QString file = QDir::toNativeSeparators(appPaths().strSettingsDir + appPaths().strIniFile);
+    sub_SpsLog(QStringLiteral("PLC server: SpsTcpAllowedHosts cannot be read: %1; no PLC is let in").arg(named.join(QStringLiteral(", "))));
+    sub_SystemNoticeEvent(TextWith(kTextAllowedHostsUnreadable, file, named.join(QStringLiteral(", "))), vbExclamation,
+                          fkt_SystemGetText(kTextInterfaceError) + QStringLiteral(" [PLC]"), kTextAllowedHostsUnreadable);
 }
 
 void sub_SpsServerListen()

@@ -352,18 +352,23 @@ int16_t fkt_SpsUploadParameterFile(int16_t slot, const QString& file)
         if (!conflict.programs.isEmpty())
             return refuse(QStringLiteral("programs %1 of %2 need %3, the station has %4")
                               .arg(conflict.programs, file, conflict.fileKind, conflict.instrumentKind));
+        // Only what this run lists is its own: a list that a window still shows from before is not.
+        TransferWindow& window = transferWindow();
+        const QString before = window.isLoaded() ? window.messages() : QString();
         const int16_t result = fkt_DataUploadDevice(slot, file, kFalse, 1, 1);
         // Nobody is there to read the window's list and close it: what it lists goes to the message
-        // file, the window closes, and a run that listed anything was not whole.
-        TransferWindow& window = transferWindow();
-        const QString listed = window.messages();
+        // file, every run's list as a line of its own, the window closes, and a run that listed
+        // anything was not whole.
+        QString listed = window.messages();
+        if (!before.isEmpty() && listed.startsWith(before))
+            listed.remove(0, before.size());
         if (window.isLoaded())
             window.cancelClose();
         if (listed.trimmed().isEmpty())
             return result;
-        sub_SystemNotice(TextWith(kTextRestoreListed, device.strCaption, QDir::toNativeSeparators(file)) + kLineBreak
-                             + listed.trimmed(),
-                         vbExclamation, fkt_SystemGetText(kTextUpload), kTextRestoreListed);
+        sub_SystemNoticeEvent(TextWith(kTextRestoreListed, device.strCaption, QDir::toNativeSeparators(file)) + kLineBreak
+                                  + listed.trimmed(),
+                              vbExclamation, fkt_SystemGetText(kTextUpload), kTextRestoreListed);
         return result == kLinkDone ? kUploadNotWhole : result;
     }, [&](const RuntimeError& e) -> int16_t {
         sub_SpsLog(QStringLiteral("UF into station %1 refused: %2 (%3)").arg(slot).arg(e.description).arg(e.number));

@@ -373,15 +373,31 @@ void ShellUiServices::addMeasMessage(int station, long code, const QString& text
     sub_MeasAddMessage(static_cast<int16_t>(station), static_cast<int32_t>(code), text);
 }
 
-void ShellUiServices::notice(const QString& text, int style, const QString& caption, long code)
+namespace {
+
+/// The box of a notice, unless measurement mode runs in its window (whose message list shows it).
+void ShowNoticeBox(WidgetUiServices& ui, const QString& text, int style, const QString& caption, long code)
 {
-    sub_MeasAddNotice(static_cast<int32_t>(code), text);
-    // While measurement mode runs its window's message list shows it; a start that fails and an
-    // end also show the box, which waits on nobody.
+    // A start that fails and an end show the box, which waits on nobody; what opens no window (the
+    // PLC's commands) shows none (WidgetUiServices::notice).
     const QWidget* meas = LoadedForm(QStringLiteral("frmMeas"));
     const int16_t state = appState().intMeasState;
     if (!meas || !meas->isVisible() || (state != kMeasRunning && state != kMeasPaused))
-        WidgetUiServices::notice(text, style, caption, code);
+        ui.WidgetUiServices::notice(text, style, caption, code);
+}
+
+}  // namespace
+
+void ShellUiServices::notice(const QString& text, int style, const QString& caption, long code)
+{
+    sub_MeasAddNotice(static_cast<int32_t>(code), text);
+    ShowNoticeBox(*this, text, style, caption, code);
+}
+
+void ShellUiServices::noticeEvent(const QString& text, int style, const QString& caption, long code)
+{
+    sub_MeasAddEvent(static_cast<int32_t>(code), text);
+    ShowNoticeBox(*this, text, style, caption, code);
 }
 
 void ShellUiServices::setStatusText(const QString& text)

@@ -35,6 +35,8 @@ public:
     /// A notice: a measurement message (only its log line outside measurement mode) and, unless
     /// measurement mode runs in its window, the box that is not modal.
     void notice(const QString& text, int style, const QString& caption, long code) override;
+    /// The same for a notice that is an event of its own: its line is written whatever came before it.
+    void noticeEvent(const QString& text, int style, const QString& caption, long code) override;
     void setStatusText(const QString& text) override;
     void deviceListChanged() override;
     void mainShowStatus() override;

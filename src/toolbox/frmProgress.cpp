@@ -2,6 +2,7 @@
 
 #include "records/AppState.h"
 #include "toolbox/modOpenWindows.h"
+#include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 
@@ -23,6 +24,9 @@ frmProgress::frmProgress(QWidget* parent)
 {
     sub_SystemDialogOpened(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    // A window that has ended no longer counts as open, though it goes only once the events run:
+    // the command right after a transfer (the PLC's next restore) must not find it.
+    connect(this, &QDialog::finished, this, [this] { sub_SystemDialogClosed(this); });
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));

@@ -129,6 +129,12 @@ uint64_t& noticeCount()
     return count;
 }
 
+bool& noWindowMark()
+{
+    static bool noWindow = false;
+    return noWindow;
+}
+
 bool& endRequested()
 {
     static bool requested = false;
@@ -147,6 +153,12 @@ UnattendedScope::UnattendedScope(bool unattended) : m_saved(unattendedMark()) { 
 
 UnattendedScope::~UnattendedScope() { unattendedMark() = m_saved; }
 
+bool fkt_SystemOpensNoWindow() { return noWindowMark(); }
+
+NoWindowScope::NoWindowScope() : m_saved(noWindowMark()) { noWindowMark() = true; }
+
+NoWindowScope::~NoWindowScope() { noWindowMark() = m_saved; }
+
 int DeclinedAnswer(int style)
 {
     switch (style & 7) {
@@ -163,6 +175,12 @@ void sub_SystemNotice(const QString& text, int style, const QString& caption, lo
 {
     ++noticeCount();
     uiServices().notice(text, style, caption, code);
+}
+
+void sub_SystemNoticeEvent(const QString& text, int style, const QString& caption, long code)
+{
+    ++noticeCount();
+    uiServices().noticeEvent(text, style, caption, code);
 }
 
 uint64_t fkt_SystemNoticeCount() { return noticeCount(); }

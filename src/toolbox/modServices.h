@@ -65,6 +65,12 @@ public:
     /// A message that waits on nobody, for what no person began (sub_SystemMsgBox): a line among the
     /// measurement messages or in their log, and, where windows exist, a box that is not modal.
     virtual void notice(const QString& /*text*/, int /*style*/, const QString& /*caption*/, long /*code*/) {}
+    /// A notice that is an event of its own (one restore's list, one refused peer): written whatever
+    /// notice came before it, never taken for the repeat of one with its code. As notice otherwise.
+    virtual void noticeEvent(const QString& text, int style, const QString& caption, long code)
+    {
+        notice(text, style, caption, code);
+    }
     /// A text for the main window's status bar.
     virtual void setStatusText(const QString& text) = 0;
     /// Hourglass on (true) or the normal mouse pointer (false).
@@ -191,12 +197,33 @@ private:
     bool m_saved;
 };
 
+/// Whether what runs now opens no window for a person: what the PLC line began (its commands and
+/// what they start). Its notices go to the messages only, never into a box left on screen.
+/// False unless a NoWindowScope says so.
+bool fkt_SystemOpensNoWindow();
+
+/// Marks what runs while it lives as opening no window (and as unattended); the marks it found come
+/// back when it ends.
+class NoWindowScope {
+public:
+    NoWindowScope();
+    ~NoWindowScope();
+    NoWindowScope(const NoWindowScope&) = delete;
+    NoWindowScope& operator=(const NoWindowScope&) = delete;
+
+private:
+    UnattendedScope m_unattended;
+    bool m_saved;
+};
+
 /// The answer of a box that nobody can answer: the button that changes nothing (OK for a box with
 /// one button, No, Cancel, or Abort).
 int DeclinedAnswer(int style);
 
 /// A message that waits on nobody (UiServices::notice); counted by fkt_SystemNoticeCount.
 void sub_SystemNotice(const QString& text, int style, const QString& caption, long code);
+/// A notice that is an event of its own (UiServices::noticeEvent); counted as a notice.
+void sub_SystemNoticeEvent(const QString& text, int style, const QString& caption, long code);
 /// How many notices were given since the program started.
 uint64_t fkt_SystemNoticeCount();
 

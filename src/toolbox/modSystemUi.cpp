@@ -95,6 +95,9 @@ QMessageBox::Icon BoxIcon(int style)
 
 void WidgetUiServices::notice(const QString& text, int style, const QString& caption, long)
 {
+    // What opens no window (the PLC's commands) leaves its notices to the messages.
+    if (fkt_SystemOpensNoWindow())
+        return;
     static QPointer<QMessageBox> shown;
     if (!shown) {
         shown = new QMessageBox;

@@ -154,31 +154,92 @@ TEST(SpsInput, LongestLineIsKeptAndALongerOneCutOffInWhateverSegmentsItCame)
     }
 }
 
-TEST(SpsInput, CommandsBeyondTheBoundAreDroppedAndCounted)
+/// Takes every waiting command with what it is: "R:" before a refused one, "C:" before a cut one.
+QStringList takeMarked(SpsInputBuffer& buffer)
 {
-    SpsInputBuffer buffer;
-    QByteArray many;
-    for (qsizetype i = 0; i < SpsInputBuffer::kMaxCommands + 5; ++i)
-        many += "GM\r";
-    EXPECT_EQ(buffer.append(many), 5);
-    EXPECT_EQ(buffer.commandCount(), SpsInputBuffer::kMaxCommands);
-    buffer.clear();
-    EXPECT_FALSE(buffer.hasCommand());
+    QStringList out;
+    while (buffer.hasCommand()) {
+        const QString mark = buffer.commandRefused() ? QStringLiteral("R:") : buffer.commandCut() ? QStringLiteral("C:") : QString();
+        out << mark + buffer.takeCommand();
+    }
+    return out;
 }
 
-TEST(SpsInput, WaitingBytesAreBoundedToo)
+TEST(SpsInput, CommandsBeyondEitherBoundWaitInTheirPlaceAsRefusedAndRoomTakesTheNextAgain)
+{
+    constexpr qsizetype kMax = SpsInputBuffer::kMaxCommands;
+    const QByteArray longest(SpsInputBuffer::kMaxLineBytes, 'L');
+    const qsizetype fitting = SpsInputBuffer::kMaxBytes / SpsInputBuffer::kMaxLineBytes;
+    struct Case {
+        const char* what;
+        qsizetype kept;       ///< commands that fit
+        QByteArray keptLine;  ///< each of them
+    };
+    const Case cases[] = {{"the count", kMax, "GNA"}, {"the bytes", fitting, longest}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpsInputBuffer buffer;
+        QByteArray burst;
+        for (qsizetype i = 0; i < c.kept; ++i)
+            burst += c.keptLine + "\r";
+        burst += "SNA 1\r" + QByteArray(SpsInputBuffer::kMaxLineBytes + 10, 'X') + "\rGM\r";
+        EXPECT_EQ(buffer.append(burst), 3) << "three refused";
+        EXPECT_EQ(buffer.commandCount(), c.kept + 3);
+        EXPECT_EQ(buffer.refusedCount(), 3);
+        EXPECT_LE(buffer.commandBytes(), SpsInputBuffer::kMaxBytes);
+        QStringList expected;
+        for (qsizetype i = 0; i < c.kept; ++i)
+            expected << QString::fromLatin1(c.keptLine);
+        // A refused command keeps its beginning only (the echo dialect's error repeats it).
+        expected << "R:SNA 1" << "R:" + QString(SpsInputBuffer::kCutLineHeadBytes, 'X') << "R:GM";
+        buffer.takeCommand();
+        EXPECT_EQ(buffer.append("GU\r"), 0) << "room again once a command was taken: kept behind the refused";
+        expected.removeFirst();
+        expected << "GU";
+        EXPECT_EQ(takeMarked(buffer), expected);
+        EXPECT_EQ(buffer.refusedCount(), 0);
+        EXPECT_EQ(buffer.refusedBytes(), 0);
+    }
+}
+
+TEST(SpsInput, RefusedCommandsWithoutEndKeepBoundedMemoryAndAreEachTakenInOrder)
 {
     SpsInputBuffer buffer;
-    const QByteArray line = QByteArray(SpsInputBuffer::kMaxLineBytes, 'L') + "\r";
-    const qsizetype fit = SpsInputBuffer::kMaxBytes / SpsInputBuffer::kMaxLineBytes;
-    qsizetype dropped = 0;
-    for (qsizetype i = 0; i < fit + 3; ++i)
-        dropped += buffer.append(line);
-    EXPECT_EQ(dropped, 3);
-    EXPECT_EQ(buffer.commandCount(), fit);
-    EXPECT_LE(buffer.commandBytes(), SpsInputBuffer::kMaxBytes);
-    buffer.takeCommand();
-    EXPECT_EQ(buffer.append("GM\r"), 0) << "room again once a command was taken";
+    QByteArray full;
+    for (qsizetype i = 0; i < SpsInputBuffer::kMaxCommands; ++i)
+        full += "GM\r";
+    EXPECT_EQ(buffer.append(full), 0);
+    // Far more refused commands than their beginnings may take room: every one still waits its turn.
+    const QByteArray line = "SRA " + QByteArray(200, 'x') + "\r";
+    const qsizetype refused = 4 * SpsInputBuffer::kMaxRefusedBytes / SpsInputBuffer::kCutLineHeadBytes;
+    qsizetype counted = 0;
+    for (qsizetype i = 0; i < refused; ++i) {
+        counted += buffer.append(line);
+        ASSERT_LE(buffer.refusedBytes(), SpsInputBuffer::kMaxRefusedBytes);
+    }
+    EXPECT_EQ(counted, refused);
+    EXPECT_EQ(buffer.refusedCount(), refused);
+    EXPECT_EQ(buffer.commandCount(), SpsInputBuffer::kMaxCommands + refused);
+    qsizetype taken = 0;
+    qsizetype withHead = 0;
+    while (buffer.hasCommand()) {
+        if (buffer.commandRefused()) {
+            const QString head = buffer.takeCommand();
+            EXPECT_TRUE(head.isEmpty() || head == QString::fromLatin1(line.left(SpsInputBuffer::kCutLineHeadBytes)))
+                << head.toStdString();
+            withHead += head.isEmpty() ? 0 : 1;
+            ++taken;
+        } else {
+            EXPECT_EQ(buffer.takeCommand(), QStringLiteral("GM"));
+        }
+    }
+    EXPECT_EQ(taken, refused);
+    EXPECT_GE(withHead, SpsInputBuffer::kMaxRefusedBytes / (SpsInputBuffer::kCutLineHeadBytes + 1));
+    EXPECT_EQ(buffer.refusedBytes(), 0);
+    buffer.append("GM\r" + line);
+    buffer.clear();
+    EXPECT_FALSE(buffer.hasCommand());
+    EXPECT_EQ(buffer.refusedCount(), 0);
 }
 
 TEST(SpsOutput, WaitingCharactersAreBoundedAndRepliesKeepTheirConnection)

@@ -153,6 +153,50 @@ TEST_F(SpsServer, ManyCommandsAtOnceAreAnsweredInOrder)
     }
 }
 
+TEST_F(SpsServer, ABurstBeyondTheBoundGetsEveryReplyInOrderThoseBeyondItTheErrorReply)
+{
+    const struct {
+        const char* what;
+        uint8_t mode;
+        QByteArray answer;
+        QByteArray refusal;
+    } cases[] = {{"colon dialect", 0, ":1 7", ":0"}, {"echo dialect", 1, "GNA 7", "0 <GNA>"}};
+    Listen();
+    constexpr int kBound = static_cast<int>(SpsInputBuffer::kMaxCommands);
+    constexpr int kBurst = kBound + 500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        appSettings().bytSpsMode = c.mode;
+        deviceGroup().lngSerialCount = 7;
+        PlcClient client;
+        Connect(client);
+        const tormelle::test::LogCapture log("tormelle.plc");
+        // The whole burst arrives while a command is carried out: the bound acts on it.
+        spsLinkState().intPumpDepth = 1;
+        ASSERT_TRUE(client.sendRaw(QByteArray("GNA\r\n").repeated(kBurst)));
+        ASSERT_TRUE(WaitUntil([] { return spsLinkState().input.commandCount() >= kBurst; }))
+            << spsLinkState().input.commandCount();
+        spsLinkState().intPumpDepth = 0;
+        subSpsPortPoll();
+        QList<QByteArray> replies;
+        WaitUntil([&] {
+            replies += client.takeLines();
+            return replies.size() >= kBurst;
+        });
+        ASSERT_EQ(replies.size(), kBurst) << "every command of the burst is answered";
+        for (int i = 0; i < kBurst; ++i)
+            ASSERT_EQ(replies[i], i < kBound ? c.answer : c.refusal) << i;
+        EXPECT_EQ(Ask(client, "GNA"), c.answer) << "still answering";
+        // One log line for the burst, once its period is over.
+        WaitUntil([&] { return !log.lines().filter(QStringLiteral("beyond the bound")).isEmpty(); });
+        const QStringList said = log.lines().filter(QStringLiteral("beyond the bound"));
+        ASSERT_EQ(said.size(), 1) << log.lines().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("500 command"))) << said[0].toStdString();
+        client.close();
+        WaitUntil([] { return !WskSpsPort().isConnected(); });
+    }
+}
+
 TEST_F(SpsServer, CommandsBehindOneThatOpensTheMeasurementWindowWaitForItsTicks)
 {
     Listen();
@@ -390,25 +434,86 @@ TEST_F(SpsServer, PeerNotAllowedIsRefusedAndAnAllowedOneIsServed)
     EXPECT_EQ(allowed.readLine(), QByteArray(":1 -1\r\n"));
 }
 
-TEST_F(SpsServer, AllowedHostsList)
+TEST_F(SpsServer, AllowedHostsTakeAddressesRangesAndNamesAndAnEntryItCannotReadLetsNobodyIn)
 {
+    const QString unknown = tormelle::test::unknownHostName();
     const struct {
+        QString list;
         const char* peer;
-        const char* list;
         bool allowed;
+        QString unreadable;  ///< the entries named as unreadable, joined by "|"
     } cases[] = {
-        {"127.0.0.1", "", true},
-        {"127.0.0.1", "  ", true},
-        {"127.0.0.1", "127.0.0.2", false},
-        {"127.0.0.2", "127.0.0.1,127.0.0.2", true},
-        {"127.0.0.2", "127.000.000.002", true},
-        {"::ffff:127.0.0.2", "127.0.0.2", true},
-        {"127.0.0.2", "bogus", false},
-        {"", "127.0.0.2", false},
+        {"", "127.0.0.1", true, ""},
+        {"  ", "127.0.0.1", true, ""},
+        {"127.0.0.2", "127.0.0.1", false, ""},
+        {"127.0.0.1,127.0.0.2", "127.0.0.2", true, ""},
+        {"127.000.000.002", "127.0.0.2", true, ""},
+        {"127.0.0.2", "::ffff:127.0.0.2", true, ""},
+        {"127.0.0.0/8", "127.1.2.3", true, ""},
+        {"127.0.0.0/8", "10.0.0.1", false, ""},
+        {"10.0.0.0/8; 127.0.0.4/31", "127.0.0.5", true, ""},
+        {"127.0.0.4/31", "127.0.0.6", false, ""},
+        {"::1", "::1", true, ""},
+        {"::1", "127.0.0.1", false, ""},
+        {"fe80::/10", "fe80::1:2", true, ""},
+        {"fe80::/10", "::1", false, ""},
+        {"localhost", "127.0.0.1", true, ""},
+        {"LocalHost", "127.0.0.1", true, ""},
+        {"", "", true, ""},
+        {"127.0.0.2", "", false, ""},
+        // Entries of no form it knows: named, and nobody is let in until the list is mended.
+        {"*", "127.0.0.1", false, "*"},
+        {"127.0.0.1 *", "127.0.0.1", false, "*"},
+        {",,", "127.0.0.1", false, ",,"},
+        {" ; , ", "127.0.0.1", false, "; ,"},
+        {"127.0.0.1, not+a+host!", "127.0.0.1", false, "not+a+host!"},
+        {"127.0.0.1/33", "127.0.0.1", false, "127.0.0.1/33"},
+        {"127.0.0.0/8x", "127.0.0.1", false, "127.0.0.0/8x"},
+        {"::1/129", "::1", false, "::1/129"},
+        {"300.1.1.1", "127.0.0.1", false, "300.1.1.1"},
+        {"127.0.0.1;127.0.0", "127.0.0.1", false, "127.0.0"},
+        {"127.0.0.1," + unknown, "127.0.0.1", false, unknown},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(fkt_SpsIsHostAllowed(QString::fromLatin1(c.peer), QString::fromLatin1(c.list)), c.allowed)
-            << c.peer << " in " << c.list;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list.toStdString() + " / " + c.peer);
+        const SpsAllowedHosts hosts = fkt_SpsReadAllowedHosts(c.list);
+        EXPECT_EQ(hosts.allows(QString::fromLatin1(c.peer)), c.allowed);
+        EXPECT_EQ(hosts.unreadable.join(QLatin1Char('|')), c.unreadable);
+        EXPECT_EQ(fkt_SpsIsHostAllowed(QString::fromLatin1(c.peer), c.list), c.allowed);
+    }
+}
+
+TEST_F(SpsServer, AnUnreadableAllowedHostIsNamedAtStartAndLetsNoPlcInUntilTheListIsMended)
+{
+    const tormelle::test::LogCapture log("tormelle.plc");
+    appSettings().strSpsTcpAllowedHosts = QStringLiteral("127.0.0.1, 127.0.0.0/40");
+    Listen();
+    ASSERT_EQ(ui->notices.size(), 1) << "named once at the start, in the messages";
+    EXPECT_TRUE(ui->notices[0].text.contains(QStringLiteral("'127.0.0.0/40'"))) << ui->notices[0].text.toStdString();
+    EXPECT_TRUE(ui->notices[0].text.contains(QStringLiteral("SpsTcpAllowedHosts"))) << ui->notices[0].text.toStdString();
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    // Even the readable entry's host is refused, and the refusal is named in the messages once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        PlcClient refused;
+        QString error;
+        if (refused.connectTcp(QStringLiteral("127.0.0.1"), port, kWaitMs, &error)) {
+            refused.send("GM");
+            bool ok = true;
+            refused.waitForLine(300, &ok);
+            EXPECT_FALSE(ok);
+        }
+        EXPECT_FALSE(WskSpsPort().isConnected());
+    }
+    ASSERT_EQ(ui->notices.size(), 2) << ui->notices.last().text.toStdString();
+    EXPECT_TRUE(ui->notices[1].text.contains(QStringLiteral("127.0.0.1"))) << ui->notices[1].text.toStdString();
+
+    // Mended: the same start lets the listed host in and says nothing more.
+    appSettings().strSpsTcpAllowedHosts = QStringLiteral("127.0.0.1, 127.0.0.0/8");
+    Listen();
+    EXPECT_EQ(ui->notices.size(), 2);
+    PlcClient client;
+    Connect(client);
+    EXPECT_EQ(Ask(client, "GM"), QByteArray(":1 -1"));
 }
 
 TEST_F(SpsServer, NewConnectionReplacesTheOldAndAClosedPeerLeavesTheServerListening)

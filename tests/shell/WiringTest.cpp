@@ -21,6 +21,7 @@
 #include "link/CommContext.h"
 #include "link/MeasModeControl.h"
 #include "link/modEthernetLink.h"
+#include "link/modLinkResults.h"
 #include "link/modSerialSps.h"
 #include "protocols/frmProtocolSearch.h"
 #include "protocols/frmResultStoreBuild.h"
@@ -36,6 +37,9 @@
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "toolbox/TransferWindow.h"
+#include "toolbox/frmProgress.h"
+#include "paramxfer/modDownload.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -427,6 +431,70 @@ TEST_F(FreshTwoStations, APlcStartFetchesTheCyclesThisProgramsEarlierRunLeftWait
     EXPECT_EQ(written.count("@3 "), 2) << written.toStdString();
     for (const QString& file : std::as_const(files))
         EXPECT_TRUE(written.contains(QDir::toNativeSeparators(file).toUtf8() + "\"")) << file.toStdString();
+}
+
+/// The windows shown besides the main window, by object name (class name when it has none).
+QStringList OtherShownWindows(const QWidget* main)
+{
+    QStringList shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != main && w->isVisible())
+            shown << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    return shown;
+}
+
+TEST_F(FreshTwoStations, APlcRestoreOpensNoWindowListsEveryIncompleteRunInTheMessageFileAndLeavesNoDialogToTheNext)
+{
+    MockSerialPortSystem& ports = installMockSerialPorts();
+    plc = StartWithPlc(ports);
+    ASSERT_NE(plc, nullptr);
+    ASSERT_TRUE(QDir().mkpath(appSettings().strParamDir));
+    const QString backup = appSettings().strParamDir + QStringLiteral("/good.txt");
+    ASSERT_EQ(fkt_DataDownloadDevice(0, backup, 1, 1), kLinkDone);
+    // The program's own windows and notices, as a start without a test's recorder installs them.
+    setUiServices(std::make_unique<ShellUiServices>());
+    ui = nullptr;
+    setTransferWindow(std::make_unique<FormTransferWindow>());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OtherShownWindows(started.get()).isEmpty(); }, 5000))
+        << OtherShownWindows(started.get()).join(QLatin1Char(',')).toStdString();
+    const QString messages = appPaths().strSettingsDir + QStringLiteral("/Messages.txt");
+    const auto listings = [&] { return static_cast<int>(readFile(messages).count("[9808]")); };
+    const int before = listings();
+
+    struct Run {
+        const char* what;
+        bool lostKey;          ///< the station leaves one key of the file unanswered: the run stops
+        QByteArray reply;
+        int listingsAfter;     ///< restore listings in the message file after the run
+    };
+    // (The simulator's stations take no "BZUG!" of the file, so each run lists that as well; that a
+    // whole restore after incomplete ones says nothing is UploadTest's.)
+    const Run runs[] = {{"a transfer error", true, ":0\r\n", before + 1},
+                        {"the same transfer error again", true, ":0\r\n", before + 2},
+                        {"the refused keys alone", false, ":0\r\n", before + 3}};
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        stations[0]->faults().clear();
+        if (run.lostKey)
+            stations[0]->faults().add(sim::FaultRule(sim::FaultKind::NoAnswer, "MRED!"));
+        plc->clearWritten();
+        plc->feedReceived("UF 2 good.txt\r\n");
+        // The reply among the lines the program sends on its own ("@4 Sampling off." …).
+        const auto replies = [&] {
+            QList<QByteArray> lines;
+            for (const QByteArray& line : plc->writtenData().split('\n'))
+                if (line.startsWith(':'))
+                    lines << line + '\n';
+            return lines;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !replies().isEmpty(); }, 60000)) << plc->writtenData().toStdString();
+        EXPECT_EQ(replies(), QList<QByteArray>{run.reply});
+        QTest::qWait(50);
+        EXPECT_TRUE(OtherShownWindows(started.get()).isEmpty())
+            << OtherShownWindows(started.get()).join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(listings(), run.listingsAfter) << readFile(messages).toStdString();
+    }
+    setTransferWindow(nullptr);
 }
 
 TEST_F(WiringOverUdp, StatisticResetHoldsTheInstrumentWhileItsWindowIsOpen)
