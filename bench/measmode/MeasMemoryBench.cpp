@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -39,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <string>
 
 using namespace tormelle;
 
@@ -103,7 +105,27 @@ void SetUpProgram(quint16 port)
 }
 
 /// Heap in use [kB]: what the allocator has handed out and not taken back.
-long HeapInUseKb() { return static_cast<long>(mallinfo2().uordblks / 1024); }
+long HeapInUseKb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
+}
+
+/// The parts of the resident memory as the system counts them ("RssAnon", "RssFile", "RssShmem") and
+/// what the allocator holds from the system, for the lines beside the goal.
+std::string ResidentParts()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    std::string parts;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("RssAnon") || line.startsWith("RssFile") || line.startsWith("RssShmem"))
+                parts += " " + line.simplified().toStdString();
+    const struct mallinfo2 m = mallinfo2();
+    parts += "; allocator: arenas " + std::to_string(m.arena / 1024) + " kB, free in them "
+             + std::to_string(m.fordblks / 1024) + " kB, mapped " + std::to_string(m.hblkhd / 1024) + " kB";
+    return parts;
+}
 
 void BM_ResidentMemoryOverCycles(benchmark::State& state)
 {
@@ -160,15 +182,15 @@ void BM_ResidentMemoryOverCycles(benchmark::State& state)
         reached = bench::RunEventsUntil([&] { return cycles() >= first; }, 3600 * 1000);
         residentFirst = bench::ResidentKb();
         heapFirst = HeapInUseKb();
-        std::printf("after %ld cycles (%.0f s): resident %ld kB, heap in use %ld kB\n", cycles(),
-                    clock.elapsed() / 1000.0, residentFirst, heapFirst);
+        std::printf("after %ld cycles (%.0f s): resident %ld kB, heap in use %ld kB;%s\n", cycles(),
+                    clock.elapsed() / 1000.0, residentFirst, heapFirst, ResidentParts().c_str());
         std::fflush(stdout);
         for (long next = 2 * first; reached && next <= last; next += first) {
             reached = bench::RunEventsUntil([&] { return cycles() >= next; }, 3600 * 1000);
             residentLast = bench::ResidentKb();
             heapLast = HeapInUseKb();
-            std::printf("after %ld cycles (%.0f s): resident %ld kB, heap in use %ld kB\n", cycles(),
-                        clock.elapsed() / 1000.0, residentLast, heapLast);
+            std::printf("after %ld cycles (%.0f s): resident %ld kB, heap in use %ld kB;%s\n", cycles(),
+                        clock.elapsed() / 1000.0, residentLast, heapLast, ResidentParts().c_str());
             std::fflush(stdout);
         }
         simulator.control("stop");
