@@ -182,7 +182,9 @@ std::map<QString, int>& NameNumbers()
 /// stem + insert(n) + tail, free on disk: the plain name first, then "#n" from the last number
 /// given for this folder and name on. Once a name has a number the plain name is not asked about
 /// again (one file lookup per path, not two): the run goes on numbering even when files of the name
-/// were taken away meanwhile, so that no name comes twice.
+/// were taken away meanwhile, so that no name comes twice. The numbers of at most
+/// kProtocolNameNumbersMost names are kept (a long run meets names in many folders and days): beyond
+/// them all are forgotten, and a name looks from "#1" on for its next free number again.
 QString FreeName(const QString& folder, const QString& stem, const QString& tail)
 {
     const QString plain = folder + Sep() + stem + tail;
@@ -191,6 +193,8 @@ QString FreeName(const QString& folder, const QString& stem, const QString& tail
     if (known == numbers.end()) {
         if (!QFileInfo::exists(plain))
             return plain;
+        if (numbers.size() >= kProtocolNameNumbersMost)
+            numbers.clear();
         known = numbers.emplace(plain, 0).first;
     }
     int& last = known->second;
@@ -816,6 +820,8 @@ int16_t fkt_MeasureWriteGroupFile(const QString& path, const QString& result, co
 }
 
 void setProtocolWrittenHook(ProtocolWrittenHook hook) { protocolWrittenHook() = std::move(hook); }
+
+size_t ProtocolNameNumbersKept() { return NameNumbers().size(); }
 
 void ResetProtocolNameNumbers()
 {

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -104,5 +105,10 @@ void setProtocolWrittenHook(ProtocolWrittenHook hook);
 /// Forgets the numbers "#n" given per folder and name and the folders known to be there (tests, and a
 /// changed data folder).
 void ResetProtocolNameNumbers();
+/// The most names whose last number "#n" is kept (a name met in many folders and days of a long run):
+/// beyond it the numbers kept are forgotten, and a name looks for its next free number again.
+inline constexpr size_t kProtocolNameNumbersMost = 1024;
+/// How many names' numbers are kept now.
+size_t ProtocolNameNumbersKept();
 
 }  // namespace tormelle
