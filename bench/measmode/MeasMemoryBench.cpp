@@ -170,6 +170,7 @@ void BM_ResidentMemoryOverCycles(benchmark::State& state)
     frmMeas::instance()->resize(1280, 1024);
     frmMeas::instance()->show();
     long residentFirst = 0, residentLast = 0, heapFirst = 0, heapLast = 0;
+    long residentHalf = 0;  ///< at half the last count
     double seconds = 0;
     bool reached = false;
     for (auto _ : state) {
@@ -189,6 +190,8 @@ void BM_ResidentMemoryOverCycles(benchmark::State& state)
             reached = bench::RunEventsUntil([&] { return cycles() >= next; }, 3600 * 1000);
             residentLast = bench::ResidentKb();
             heapLast = HeapInUseKb();
+            if (next == last / 2)
+                residentHalf = residentLast;
             std::printf("after %ld cycles (%.0f s): resident %ld kB, heap in use %ld kB;%s\n", cycles(),
                         clock.elapsed() / 1000.0, residentLast, heapLast, ResidentParts().c_str());
             std::fflush(stdout);
@@ -214,6 +217,13 @@ void BM_ResidentMemoryOverCycles(benchmark::State& state)
                 "%.1f MiB\n",
                 last, seconds, residentFirst / 1024.0, first, residentLast / 1024.0, last, heapFirst / 1024.0,
                 heapLast / 1024.0);
+    // What grows until then, and where it stops: the results store's page cache (its connection's
+    // cache_size) fills as the store's file grows, and the allocator's arenas settle around the
+    // protocol texts on their way to the store's writer (a batch, or the queue's bound).
+    if (residentHalf > 0)
+        std::printf("resident after %ld cycles against after %ld: %.3f x (%+.1f MiB)\n", last, last / 2,
+                    static_cast<double>(residentLast) / static_cast<double>(residentHalf),
+                    (residentLast - residentHalf) / 1024.0);
     bench::ReportGoal(what, ratio, "x", "<=", 1.1);
 }
 BENCHMARK(BM_ResidentMemoryOverCycles)->Unit(benchmark::kSecond)->Iterations(1);
