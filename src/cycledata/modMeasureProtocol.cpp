@@ -218,7 +218,9 @@ std::map<QString, int>& NameNumbers()
 /// stem + insert(n) + tail, free on disk and among the kept files: the plain name first, then "#n"
 /// from the last number given for this folder and name on. Once a name has a number the plain name is
 /// not asked about again (one file lookup per path, not two): the run goes on numbering even when
-/// files of the name were taken away meanwhile, so that no name comes twice.
+/// files of the name were taken away meanwhile, so that no name comes twice. The numbers of at most
+/// kProtocolNameNumbersMost names are kept (a long run meets names in many folders and days): beyond
+/// them all are forgotten, and a name looks from "#1" on for its next free number again.
 QString FreeName(const QString& folder, const QString& stem, const QString& tail)
 {
     const QString plain = folder + Sep() + stem + tail;
@@ -227,6 +229,8 @@ QString FreeName(const QString& folder, const QString& stem, const QString& tail
     if (known == numbers.end()) {
         if (!NameTaken(plain))
             return plain;
+        if (numbers.size() >= kProtocolNameNumbersMost)
+            numbers.clear();
         known = numbers.emplace(plain, 0).first;
     }
     int& last = known->second;
@@ -983,6 +987,8 @@ void SetKeptProtocolBounds(qsizetype files, qsizetype bytes)
 void DropKeptProtocolFiles() { keptFiles() = KeptFiles(); }
 
 void setProtocolWrittenHook(ProtocolWrittenHook hook) { protocolWrittenHook() = std::move(hook); }
+
+size_t ProtocolNameNumbersKept() { return NameNumbers().size(); }
 
 void ResetProtocolNameNumbers()
 {

@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -107,6 +108,11 @@ void setProtocolWrittenHook(ProtocolWrittenHook hook);
 /// Forgets the numbers "#n" given per folder and name and the folders known to be there (tests, and a
 /// changed data folder).
 void ResetProtocolNameNumbers();
+/// The most names whose last number "#n" is kept (a name met in many folders and days of a long run):
+/// beyond it the numbers kept are forgotten, and a name looks for its next free number again.
+inline constexpr size_t kProtocolNameNumbersMost = 1024;
+/// How many names' numbers are kept now.
+size_t ProtocolNameNumbersKept();
 
 // ---- protocol files kept while their folder takes none ----------------------------------------
 //

@@ -17,6 +17,7 @@ struct Backoff {
     bool awaited = false;    ///< owes the answer of a query that waits aside
     int32_t pauseMs = 0;     ///< the pause of the last failure
     int32_t restUntil = 0;   ///< clock of the day at which the pause has passed
+    int failedAnswers = 0;   ///< answers in a row that came but failed
 };
 
 std::vector<Backoff>& backoffs()
@@ -48,6 +49,20 @@ void LinkStationFailed(int16_t slot)
     b.silent = true;
     const int64_t until = static_cast<int64_t>(Timevalue().GetCurrentTimevalueInMs()) + b.pauseMs;
     b.restUntil = static_cast<int32_t>(until % clsTimevalue::kMsPerDay);
+}
+
+bool LinkStationAnswerFailed(int16_t slot)
+{
+    if (slot < 0)
+        return false;
+    std::vector<Backoff>& table = backoffs();
+    if (table.size() <= static_cast<std::size_t>(slot))
+        table.resize(static_cast<std::size_t>(slot) + 1);
+    const int failed = ++table[static_cast<std::size_t>(slot)].failedAnswers;
+    if (failed < kStationFailedAnswersInARow)
+        return false;
+    LinkStationFailed(slot);
+    return failed == kStationFailedAnswersInARow;
 }
 
 void LinkStationAwaited(int16_t slot, bool awaited)

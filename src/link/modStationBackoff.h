@@ -14,6 +14,9 @@ namespace tormelle {
 
 inline constexpr int32_t kStationFirstPauseMs = 1000;    ///< pause after the first failure [ms]
 inline constexpr int32_t kStationLongestPauseMs = 16000; ///< the pause grows no longer [ms]
+/// Answers in a row that came but failed (garbled on the line, refused by the instrument) before the
+/// station rests as one that did not answer.
+inline constexpr int kStationFailedAnswersInARow = 3;
 
 /// The slot's station did not answer: it rests for its pause, which doubles for the next failure.
 void LinkStationFailed(int16_t slot);
@@ -23,6 +26,12 @@ void LinkStationFailed(int16_t slot);
 void LinkStationAwaited(int16_t slot, bool awaited = true);
 /// The slot's station answered: no pause, and the next failure starts with the first pause again.
 void LinkStationAnswered(int16_t slot);
+/// The slot's station answered, but its answer failed (garbled on the line, or refused by the
+/// instrument): the first few in a row are asked again at once, from kStationFailedAnswersInARow in a
+/// row on each one makes the station rest as one that did not answer (LinkStationFailed), until an
+/// answer comes whole. True only for the failure at which it begins to rest so, the first since it
+/// last answered whole: the caller names the station once.
+bool LinkStationAnswerFailed(int16_t slot);
 /// Whether the slot's station rests: it failed and its pause has not passed yet, or it owes an
 /// answer.
 bool LinkStationResting(int16_t slot);

@@ -1,6 +1,7 @@
 #include "measmode/modMeasAcquire.h"
 
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialPort.h"
@@ -227,8 +228,9 @@ int16_t giveUpFetch(int16_t slot, int16_t station)
 
 /// Program number and name ("PRNR?", "PNAM?"); a station whose program changed starts its evaluation
 /// anew and reads the program's measuring function ("MFKT?") again. False when the fetch gives up
-/// because number or name could not be read (the message is added); in the cycle's last fetch an
-/// unreadable number (-1) or name (empty) is unknown, and the station starts its evaluation anew.
+/// because number or name failed on the wire (the message is added); one the instrument refused, or
+/// any in the cycle's last fetch, is unknown (number -1, empty name): the station starts its
+/// evaluation anew and the cycle is written with what is read, not complete.
 bool readProgram(int16_t slot, int16_t station, FetchTransfer& transfer)
 {
     MeasStationState& st = measStationState();
@@ -237,7 +239,7 @@ bool readProgram(int16_t slot, int16_t station, FetchTransfer& transfer)
     int16_t status = fkt_SerialSendQuery(slot, QStringLiteral("PRNR?"), answer, kTrue);
     if (status != kLinkDone) {
         addStatusMessage(station, kMessageProgramNo, 8403, status);
-        if (!transfer.last())
+        if (transfer.gaveUp())
             return false;
         transfer.noteIncomplete();
         answer.clear();
@@ -256,7 +258,7 @@ bool readProgram(int16_t slot, int16_t station, FetchTransfer& transfer)
     status = fkt_SerialSendQuery(slot, QStringLiteral("PNAM?"), answer, kTrue);
     if (status != kLinkDone) {
         addStatusMessage(station, kMessageProgramName, 8404, status);
-        if (!transfer.last())
+        if (transfer.gaveUp())
             return false;
         transfer.noteIncomplete();
         answer.clear();
@@ -301,7 +303,9 @@ std::optional<int16_t> readGeneralData(int16_t slot, int16_t station, FetchTrans
         // The cycle's piece counter was not read.
         return fkt_MeasSendReady(slot, station, -1) == kLinkDone ? kTrue : kFalse;
     }
-    if (status != kLinkDone && transfer.failedOnWire()) {
+    // Not read whole (failed on the wire in the cycle's last fetch, or refused by the instrument):
+    // the cycle goes on with what the queries below give, and is written not complete.
+    if (status != kLinkDone) {
         addStatusMessage(station, kMessageGeneralData, 8405, status);
         transfer.noteIncomplete();
     }
@@ -420,9 +424,12 @@ bool readMeasuredCurve(int16_t slot, int16_t station, const Choices& choices)
     const int16_t status =
         fkt_MeasureReadCurve(slot, appSettings().bytComprimizeCurve, programModel().TREN == 0 ? 1 : 0,
                              st.arrFunctionText(station) == QLatin1String("Y=F(T)") ? kTrue : kFalse);
-    if (status != kLinkDone) {
+    // A curve with fewer points than the cycle announced (an answer cut short, another's datagram
+    // taken for it) was not read whole: its block failed.
+    const int16_t outcome = status == kLinkDone && !MeasureCurveReadWhole() ? kLinkFailed : status;
+    if (outcome != kLinkDone) {
         measCycleData().lngErrorCode |= kErrorCurve;
-        addStatusMessage(station, kMessageCurve, 8412, status);
+        addStatusMessage(station, kMessageCurve, 8412, outcome);
         return false;
     }
     if (appSettings().bytManualScale != 0)
@@ -522,23 +529,21 @@ void showFetchedCycle(int16_t station)
     reportMeasStation(station, std::move(drawing));
 }
 
-/// The data blocks of a cycle with a curve (four points or more). True when the instrument answered
-/// without its curve attributes: the cycle is then released without data actions. A cycle whose
-/// blocks were all read is shown and loses its "not complete" error code; one whose block failed
-/// keeps its code, and so does one whose step failed in its last fetch. Attributes that failed on the
-/// wire leave the cycle for the next poll, and in its last fetch deliver it without its blocks.
-bool readDataBlocks(int16_t slot, int16_t station, const Choices& choices, FetchTransfer& transfer)
+/// The data blocks of a cycle with a curve (four points or more). A cycle whose blocks were all read
+/// is shown and loses its "not complete" error code; one whose block failed keeps its code, and so
+/// does one whose step failed in its last fetch. Curve attributes that the instrument refused leave
+/// the cycle without its blocks, written with its general data and not complete; attributes that
+/// failed on the wire leave the cycle for the next poll, and in its last fetch deliver it so.
+void readDataBlocks(int16_t slot, int16_t station, const Choices& choices, FetchTransfer& transfer)
 {
     MeasCycleData& cycle = measCycleData();
     if (cycle.intPointCount < 4)
-        return false;
+        return;
     const int16_t status = fkt_SerialReadCurveAttributes(slot);
     if (status != kLinkDone) {
         addStatusMessage(station, kMessageCurveData, 8406, status);
-        if (!transfer.failedOnWire())
-            return true;
         transfer.noteIncomplete();
-        return false;
+        return;
     }
     subMeasSetDataFlags(station, kDataGeneral);
 
@@ -547,12 +552,11 @@ bool readDataBlocks(int16_t slot, int16_t station, const Choices& choices, Fetch
     if (!readSettingsBlocks(slot, station, choices, readTables) || !readWindowResults(slot, station, choices)
         || !readMeasuredCurve(slot, station, choices) || !readEnvelopeResults(slot, station, choices, readTables)
         || !readClinchBlocks(slot, station, choices))
-        return false;
+        return;
 
     showFetchedCycle(station);
     if (cycle.lngErrorCode == kCycleNotComplete && !transfer.incomplete())
         cycle.lngErrorCode = 0;
-    return false;
 }
 
 /// The closing of a delivered cycle: an instrument shared by several members is switched to the next
@@ -664,15 +668,27 @@ int16_t readStationResult(int16_t station)
     takeCycle(slot, station, piece);
 
     const Choices choices(deviceList().slot(slot), measCycleData().strResult);
-    const bool releaseWithoutData = readDataBlocks(slot, station, choices, transfer);
+    readDataBlocks(slot, station, choices, transfer);
     transfer.end();
-    if (transfer.gaveUp()) {
+    // A station that restarted during the fetch lost its cycle: what was read before is all there
+    // is, so it is written as read, not complete, and not left for a next poll that would find no
+    // cycle. Asked once, briefly, where the fetch would give up.
+    bool restarted = false;
+    {
+        std::optional<LinkPollWait> brief;
+        if (transfer.gaveUp())
+            brief.emplace();
+        restarted = MeasureStationRestarted(slot, station);
+    }
+    if (restarted) {
+        MeasCycleData& cycle = measCycleData();
+        cycle.lngErrorCode |= kCycleNotComplete;
+        sub_MeasAddMessage(station, kMessageFetchRestarted, TextWith(8441, QString::number(cycle.lngErrorCode)));
+    } else if (transfer.gaveUp()) {
         before.restore();
         return giveUpFetch(slot, station);
     }
     st.arrFetchGiveUps(station) = 0;
-    if (releaseWithoutData)
-        return fkt_MeasSendReady(slot, station) == kLinkDone ? kTrue : kFalse;
     return releaseCycle(slot, station);
 }
 

@@ -19,6 +19,9 @@ inline constexpr int32_t kMessageCurveData = 117;
 inline constexpr int32_t kMessageWindowResults = 119;
 inline constexpr int32_t kMessageCurve = 123;
 inline constexpr int32_t kMessageFetchError = 130;
+/// The station restarted while its cycle was fetched: the cycle is written with what was read
+/// before (text 8441).
+inline constexpr int32_t kMessageFetchRestarted = 271;
 
 /// Bits of the cycle's error code (lngErrorCode) for the blocks that could not be read.
 enum MeasErrorBits : int32_t {

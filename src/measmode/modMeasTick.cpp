@@ -221,8 +221,16 @@ int16_t pollStation(LinkTransport& line, int16_t slot, int16_t station, bool awa
             if (leftAside)
                 return result;
             if (status != kLinkDone) {
+                // Nothing heard: the station rests. An answer that came but failed (garbled on the
+                // line, refused) is asked again at the next round, but one that fails for ever would
+                // be asked at every round: after a few in a row the station rests as a silent one
+                // does, and is named once.
                 if (LinkNothingHeard(status))
                     LinkStationFailed(slot);
+                else if (LinkStationAnswerFailed(slot))
+                    sub_MeasAddMessage(station, kMessagePollsFailing,
+                                       TextWith(kTextPollsFailing, QString::number(kStationFailedAnswersInARow),
+                                                QString::number(status)));
                 return result;
             }
             LinkStationAnswered(slot);

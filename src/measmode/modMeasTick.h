@@ -15,6 +15,10 @@ namespace tormelle {
 inline constexpr int32_t kMessageTickError = 142;      ///< run-time error in the tick (text 8429 + step)
 inline constexpr int32_t kMessageReadyRefused = 155;   ///< "REDY!" refused (text 8417)
 inline constexpr int32_t kMessageReadyError = 156;     ///< run-time error in the acknowledge (text 8417)
+/// The station's polls fail in a row, answered but garbled or refused: it rests as a silent one
+/// does (text 8440, said once until a poll comes whole again).
+inline constexpr int32_t kMessagePollsFailing = 160;
+inline constexpr int kTextPollsFailing = 8440;         ///< "The station's answers to its polls … failed %% times …"
 inline constexpr int kTextUnknownMeasError = 8429;     ///< "Unknown Error during Measurement."
 inline constexpr int kTextReadyError = 8417;           ///< "Error %% while sending ready signal."
 

@@ -165,7 +165,33 @@ void checkSwitchOnCounter(int16_t station, const QString& answer)
     st.arrEizaCounter(station) = counter;
 }
 
+/// Whether the last curve read came whole (MeasureCurveReadWhole).
+bool& curveReadWhole()
+{
+    static bool whole = false;
+    return whole;
+}
+
 }  // namespace
+
+bool MeasureStationRestarted(int16_t slot, int16_t station)
+{
+    if (!firmwareAtLeast(201001, slot) || station < 0)
+        return false;
+    QString answer;
+    if (fkt_SerialSendQuery(slot, QStringLiteral("EIZA?"), answer, kTrue) != kLinkDone || !IsNumeric(answer.trimmed()))
+        return false;
+    MeasStationState& st = measStationState();
+    if (!st.arrEizaCounter.isAllocated() || station > st.arrEizaCounter.ubound())
+        return false;
+    const int32_t remembered = st.arrEizaCounter(station);
+    return TrapErrors<bool>("MeasureStationRestarted", false, [&] {
+        checkSwitchOnCounter(station, answer);
+        return remembered >= 0 && st.arrEizaCounter(station) != remembered;
+    }, SilentTrap());
+}
+
+bool MeasureCurveReadWhole() { return curveReadWhole(); }
 
 int16_t fkt_MeasureReadMeasData(int16_t slot, int16_t report, int16_t station)
 {
@@ -287,6 +313,7 @@ int16_t fkt_MeasureReadCurve(int16_t slot, uint8_t compressed, uint8_t trendOff,
     int16_t step = 0;
     int16_t countY = 0;
     const bool fourDecimals = timeAxis == kTrue;
+    curveReadWhole() = false;
     try {
         const bool useCompressed = compressed == 1 && firmwareAtLeast(200401, slot);
         QString answerX;
@@ -334,6 +361,7 @@ int16_t fkt_MeasureReadCurve(int16_t slot, uint8_t compressed, uint8_t trendOff,
                 cycle.sngCurveY(i) = displayRounded((rawY - cycle.sngMy) * cycle.sngKy, false);
             }
             cycle.intReceivedCount = n;
+            curveReadWhole() = true;
         } else {
             // Each curve is read once into its scaled and its raw points. A curve whose scaled points
             // can be read has raw points too (the same differences within the same 16 bits), so the
@@ -353,6 +381,7 @@ int16_t fkt_MeasureReadCurve(int16_t slot, uint8_t compressed, uint8_t trendOff,
                 sub_MeasAddMessage(-1, kMessageCurveCounts,
                                    fkt_SystemGetText(8430) + QStringLiteral(": ") + QString::number(countX)
                                        + QStringLiteral(" / ") + QString::number(countY));
+            curveReadWhole() = countX == n && countY == n;
             step = -59;
         }
 

@@ -35,6 +35,15 @@ int16_t fkt_MeasureReadMeasData(int16_t slot, int16_t report, int16_t station = 
 /// the first failed request (a block-check error is asked once more); -1 for no announced point; on
 /// a conversion failure message 801 and the step reached (0, -57, -58, -59).
 int16_t fkt_MeasureReadCurve(int16_t slot, uint8_t compressed, uint8_t trendOff, int16_t timeAxis);
+/// Whether the last curve fkt_MeasureReadCurve read came whole: every announced point of X and of Y
+/// (a compressed answer may hold fewer, which the reader takes and counts). False before any.
+bool MeasureCurveReadWhole();
+
+/// Asks the switch-on counter again ("EIZA?", firmware 201001 on) and compares it with the one the
+/// station's cycle read last (fkt_MeasureReadMeasData; a change is said with message 270 and
+/// remembered). True when it changed: the station restarted since. False when it did not, the firmware
+/// has no counter or the query found no readable answer.
+bool MeasureStationRestarted(int16_t slot, int16_t station);
 
 /// Windows 1 to 3: type, limits, trend limits, entry and exit side into the program model. A failed
 /// request gives message 118 for `messageStation` and ends the reader. With readSwitch other than -1

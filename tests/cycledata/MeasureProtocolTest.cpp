@@ -493,6 +493,36 @@ TEST_F(MeasureProtocol, PathsAreUniquePerNameAndStayBelowTheDataFolder)
     EXPECT_EQ(relative.count(sep), 3);
 }
 
+// A line that runs for weeks meets a name already there in many folders and days: the numbers kept
+// per name stay within their bound, and a name whose number was forgotten still never comes twice.
+TEST_F(MeasureProtocol, TheNumbersKeptPerNameStayBoundedAndNoNameComesTwice)
+{
+    QString relative;
+    MeasStationState& st = measStationState();
+    QString firstNumbered;
+    for (int i = 0; i < static_cast<int>(kProtocolNameNumbersMost) + 100; ++i) {
+        st.arrPartSerial(0) = QStringLiteral("S%1").arg(i);
+        const QString plain = fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative);
+        QFile file(plain);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << plain.toStdString();
+        file.close();
+        const QString numbered = fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative);
+        ASSERT_NE(numbered, plain);
+        if (i == 0) {
+            firstNumbered = numbered;
+            QFile taken(numbered);
+            ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+        }
+        EXPECT_LE(ProtocolNameNumbersKept(), kProtocolNameNumbersMost);
+    }
+    EXPECT_GE(ProtocolNameNumbersKept(), 1u);
+    // The first name's number was forgotten on the way: its next path is free all the same.
+    st.arrPartSerial(0) = QStringLiteral("S0");
+    const QString next = fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative);
+    EXPECT_NE(next, firstNumbered);
+    EXPECT_FALSE(QFileInfo::exists(next)) << next.toStdString();
+}
+
 TEST_F(MeasureProtocol, ANameNumberedOnceGoesOnFromItsLastNumberEvenWhenItsPlainFileWent)
 {
     QString relative;

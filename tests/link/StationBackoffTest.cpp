@@ -93,3 +93,23 @@ TEST_F(StationBackoff, AStationThatOwesAnAnswerIsLeftAloneUntilItsQueryEnds)
     EXPECT_FALSE(LinkStationResting(4));
     EXPECT_FALSE(LinkStationSilent(4));
 }
+
+// Answers that come but fail (garbled, refused): the first few in a row leave the station asked at
+// once; from then on each makes it rest as a silent one, the pause doubling; the station is to be
+// named once, at the failure where it begins to rest; a whole answer starts it all anew.
+TEST_F(StationBackoff, AnswersThatFailInARowMakeTheStationRestAsASilentOne)
+{
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 1; i < kStationFailedAnswersInARow; ++i) {
+            EXPECT_FALSE(LinkStationAnswerFailed(5)) << i;
+            EXPECT_FALSE(LinkStationResting(5)) << i;
+        }
+        EXPECT_TRUE(LinkStationAnswerFailed(5)) << "named once, as it begins to rest";
+        EXPECT_EQ(RestsFor(5), kStationFirstPauseMs + 1);
+        now += kStationFirstPauseMs + 1;
+        EXPECT_FALSE(LinkStationAnswerFailed(5)) << "not named again";
+        EXPECT_EQ(RestsFor(5), 2 * kStationFirstPauseMs + 1) << "the pause doubles";
+        LinkStationAnswered(5);
+        EXPECT_FALSE(LinkStationResting(5));
+    }
+}

@@ -96,7 +96,7 @@ TEST_F(MeasAcquire, LevelZeroReadsGeneralDataOnlyAndHandsTheCycleOn)
 {
     sim::InstrumentStation* s = OneStation(0);
     Start();
-    EXPECT_EQ(Fetch(s), List({"MSTA?", "PRNR?", "PNAM?", "MALL?", "EIZA?", "KRVA?", "REDY!"}));
+    EXPECT_EQ(Fetch(s), List({"MSTA?", "PRNR?", "PNAM?", "MALL?", "EIZA?", "KRVA?", "EIZA?", "REDY!"}));
     EXPECT_EQ(measCycleData().lngErrorCode, 0);
     // The two choice bits and the general-data mark: the protocol's store code.
     EXPECT_EQ(measStationState().arrDataBits(0), 65793);
@@ -119,7 +119,7 @@ TEST_F(MeasAcquire, ACycleOfThreePointsReadsTheCountersAndKeepsTheIncompleteCode
     sim::InstrumentStation* s = OneStation(3);
     Start();
     s->config().curvePoints = 3;
-    EXPECT_EQ(Fetch(s), List({"MSTA?", "PRNR?", "PNAM?", "MALL?", "EIZA?", "MERG?", "KRVA?", "REDY!"}));
+    EXPECT_EQ(Fetch(s), List({"MSTA?", "PRNR?", "PNAM?", "MALL?", "EIZA?", "MERG?", "KRVA?", "EIZA?", "REDY!"}));
     EXPECT_EQ(measCycleData().lngErrorCode, 4194304);
     ASSERT_EQ(actions.size(), 1);
     EXPECT_EQ(actions[0].errorCode, 4194304);
@@ -145,7 +145,7 @@ TEST_F(MeasAcquire, LevelThreeReadsSettingsOnceAndEveryBlockPerCycle)
     EXPECT_EQ(measStationSettings().RANZ(0), 200);
 
     const QStringList perCycle = List({"MSTA?", "PRNR?", "PNAM?", "MALL?", "EIZA?", "KRVA?", "FALL?", "KURX? 3",
-                                       "KURY? 3", "HERG?", "HSTX?", "REDY!"});
+                                       "KURY? 3", "HERG?", "HSTX?", "EIZA?", "REDY!"});
     EXPECT_EQ(Fetch(s), perCycle);
     EXPECT_EQ(measCycleData().lngErrorCode, 0);
     // Every settings and result mark; the clinch results mark too, though the program has no clinch
@@ -261,7 +261,7 @@ TEST_F(MeasAcquire, ARefusedReleaseIsAcknowledgedAgainButDeliveredOnce)
     FaultRule refuse(FaultKind::Refuse, "REDY!");
     refuse.count = 2;
     s->faults().add(refuse);
-    EXPECT_EQ(Fetch(s).mid(6), List({"REDY!", "RDYM! 1", "REDY!"}));
+    EXPECT_EQ(Fetch(s).mid(7), List({"REDY!", "RDYM! 1", "REDY!"}));
     EXPECT_TRUE(HasMessage(QStringLiteral("[10000001/155] ")));
     EXPECT_TRUE(s->cycleWaiting());
     EXPECT_EQ(PlcLines().size(), 1);
@@ -287,8 +287,9 @@ TEST_F(MeasAcquire, AStationThatFallsSilentMidFetchLosesNoCycle)
         int answered;    ///< commands of the tick answered before the station falls silent
         bool delivered;  ///< the data actions ran before the station fell silent
     };
-    // The tick: "MSTA?", "PRNR?", "PNAM?", "MALL?", "EIZA?", "KRVA?", "REDY!".
-    const Case cases[] = {{"from MALL?", 3, false}, {"from REDY!", 6, true}};
+    // The tick: "MSTA?", "PRNR?", "PNAM?", "MALL?", "EIZA?", "KRVA?", "EIZA?" (has the station
+    // restarted?), "REDY!".
+    const Case cases[] = {{"from MALL?", 3, false}, {"from REDY!", 7, true}};
     // The answered commands get the fixture's seconds; the wait for the first unanswered one is short.
     const int32_t answerTime = commContext().lngAnswerTimeout;
     int executed = 0;

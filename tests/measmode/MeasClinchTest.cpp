@@ -133,7 +133,7 @@ TEST_F(MeasClinch, TheStartReadsTheSettingsOnceAndEveryGoodCycleItsResults)
     for (int cycle = 0; cycle < 2; ++cycle) {
         const QStringList fetch = Fetch(s);
         EXPECT_FALSE(fetch.contains(QStringLiteral("FRBD?")));  // the settings come from the cache
-        EXPECT_TRUE(ContainsInOrder(fetch, kResultQueries + List({"REDY!"}))) << fetch.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(ContainsInOrder(fetch, kResultQueries + List({"EIZA?", "REDY!"}))) << fetch.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(measCycleData().lngErrorCode, 0);
     }
     const MeasStationState& st = measStationState();
@@ -452,7 +452,7 @@ TEST_F(MeasClinch, AnswersThatCannotBeConvertedFailTheirBlockAndTheCycleIsStillR
         EXPECT_EQ(measStationState().arrRbdStatCount(0), statistics);
         EXPECT_EQ(fkt_MeasCheckDataFlags(0, kDataClinchResults), 0);
         // Polling goes on: the next cycle is read whole.
-        EXPECT_TRUE(ContainsInOrder(Fetch(s), kResultQueries + List({"REDY!"})));
+        EXPECT_TRUE(ContainsInOrder(Fetch(s), kResultQueries + List({"EIZA?", "REDY!"})));
         EXPECT_EQ(measCycleData().lngErrorCode, 0);
     }
 }

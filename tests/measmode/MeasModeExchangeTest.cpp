@@ -92,7 +92,7 @@ QStringList WithoutRepeats(const QStringList& commands)
 
 const QStringList kFetch{QStringLiteral("MSTA?"), QStringLiteral("PRNR?"), QStringLiteral("PNAM?"),
                          QStringLiteral("MALL?"), QStringLiteral("EIZA?"), QStringLiteral("KRVA?"),
-                         QStringLiteral("REDY!")};
+                         QStringLiteral("EIZA?"), QStringLiteral("REDY!")};
 
 }  // namespace
 

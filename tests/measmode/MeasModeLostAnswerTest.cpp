@@ -173,7 +173,7 @@ protected:
 
 const QStringList kFetch{QStringLiteral("MSTA?"), QStringLiteral("PRNR?"), QStringLiteral("PNAM?"),
                          QStringLiteral("MALL?"), QStringLiteral("EIZA?"), QStringLiteral("KRVA?"),
-                         QStringLiteral("REDY!")};
+                         QStringLiteral("EIZA?"), QStringLiteral("REDY!")};
 
 }  // namespace
 

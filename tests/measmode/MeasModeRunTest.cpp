@@ -53,7 +53,7 @@ const QStringList kPrepare = QStringList{QStringLiteral("UPDA! 0"), QStringLiter
                                            QStringLiteral("MEFR! 1"), QStringLiteral("UPDA! 1"), QStringLiteral("REDY!")};
 const QStringList kFetch{QStringLiteral("MSTA?"), QStringLiteral("PRNR?"), QStringLiteral("PNAM?"),
                          QStringLiteral("MALL?"), QStringLiteral("EIZA?"), QStringLiteral("KRVA?"),
-                         QStringLiteral("REDY!")};
+                         QStringLiteral("EIZA?"), QStringLiteral("REDY!")};
 
 class MeasModeRun : public MeasModeTest {
 protected:

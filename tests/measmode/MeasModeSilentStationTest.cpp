@@ -12,6 +12,7 @@
 #include "link/modStationBackoff.h"
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
+#include "measmode/MeasWindowAccess.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
@@ -25,6 +26,7 @@
 #include <QUdpSocket>
 #include <QTime>
 
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -254,6 +256,78 @@ TEST_F(MeasModeSilentStation, ASilentStationRestsAndTheOthersGoOn)
     EXPECT_FALSE(silent->cycleWaiting());
     EXPECT_FALSE(LinkStationSilent(1));
     EXPECT_EQ(measModeState().lngCycleCount, 8);
+}
+
+// A station whose polls are answered but fail for ever (garbled on the line, refused with a status of
+// the instrument's own) is asked again at once only a few times: then it rests as a silent station
+// does (not asked while its pause lasts, the pause doubling), the others go on, and the message list
+// names it once. Its first whole poll ends the pause, and its waiting cycle is fetched once.
+TEST_F(MeasModeSilentStation, AStationWhosePollsFailForEverRestsAsASilentOneAndIsNamedOnce)
+{
+    struct Case {
+        const char* what;
+        FaultKind kind;
+        int status;
+    };
+    const Case cases[] = {
+        {"the answer's block check wrong", FaultKind::WrongBlockCheck, 0},
+        {"the request arrived garbled", FaultKind::ErrorStatus, 7},
+        {"refused", FaultKind::Refuse, 1},
+        {"an unknown error", FaultKind::ErrorStatus, 9},
+    };
+    sim::InstrumentStation* failing = stations[1];
+    for (const Case& c : cases) {
+        const size_t others = delivered[0].size();
+        const size_t own = delivered[1].size();
+        FaultRule fault(c.kind, "MSTA?");
+        fault.status = c.status;
+        failing->faults().add(fault);
+        failing->finishCycle();
+        const qsizetype messagesBefore = window.messages.size();
+        Freeze(Now());
+        ForgetReceived();
+        // Many passes while the clock stands: a few polls, then none; the others' cycles are fetched.
+        for (int round = 1; round <= 3; ++round) {
+            stations[0]->finishCycle();
+            stations[2]->finishCycle();
+            ASSERT_TRUE(TickUntil([&] {
+                return delivered[0].size() == others + size_t(round) && delivered[2].size() == others + size_t(round);
+            })) << c.what << ", round " << round;
+        }
+        for (int pass = 0; pass < 100; ++pass)
+            fkt_MeasTimerPass();
+        const int polls = Polls(failing);
+        EXPECT_GE(polls, 1) << c.what;
+        EXPECT_LE(polls, 3) << c.what << ": asked again and again";
+        EXPECT_TRUE(LinkStationResting(1)) << c.what;
+        QStringList said;
+        for (qsizetype i = messagesBefore; i < window.messages.size(); ++i)
+            said << window.messages[i].value(1);
+        ASSERT_EQ(said.size(), 1) << c.what << ": " << said.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(said[0].startsWith(QStringLiteral("[10000002/%1] ").arg(kMessagePollsFailing))) << c.what << ": " << said[0].toStdString();
+
+        // Once its pause has passed it is asked once, and rests again; it is not named again.
+        Run(Now() + kStationFirstPauseMs + 1);
+        ASSERT_TRUE(TickUntil([&] { return Polls(failing) > 0; })) << c.what;
+        Ticks(3);
+        Freeze(Now());
+        Received(failing);
+        for (int pass = 0; pass < 100; ++pass)
+            fkt_MeasTimerPass();
+        EXPECT_EQ(Polls(failing), 0) << c.what << ": asked again at once after its pause";
+        EXPECT_TRUE(LinkStationResting(1)) << c.what;
+        EXPECT_EQ(window.messages.size(), messagesBefore + 1) << c.what;
+
+        // Whole polls again: its waiting cycle is fetched once, and its pause is over.
+        failing->faults().clear();
+        Run(Now() + kStationLongestPauseMs + 1);
+        ASSERT_TRUE(TickUntil([&] { return delivered[1].size() == own + 1; })) << c.what;
+        Ticks(10);
+        EXPECT_EQ(delivered[1].size(), own + 1) << c.what;
+        EXPECT_FALSE(failing->cycleWaiting()) << c.what;
+        EXPECT_FALSE(LinkStationSilent(1)) << c.what;
+    }
+    EXPECT_EQ(delivered[1].size(), std::size(cases));
 }
 
 // The renewal of a reservation is an exchange with the station like its poll, and the pause covers

@@ -8,6 +8,7 @@
 #include "MeasModeTestSupport.h"
 
 #include "DeviceTestSupport.h"
+#include "SimProtocol.h"
 
 #include "cycledata/modMeasureProtocol.h"
 #include "devices/modDataStatistic.h"
@@ -18,6 +19,7 @@
 #include "measmode/modMeasEvalSettings.h"
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
+#include "measmode/modMeasureRead.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceGroup.h"
@@ -39,6 +41,8 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <algorithm>
+
 #include <numeric>
 #include <string_view>
 
@@ -56,6 +60,7 @@ struct Case {
     FaultKind kind;
     int count;  ///< how many transfers of the command fail in a row
     int status = 0;
+    int32_t bits = 0;  ///< the cycle's error bits: 0, whole
 };
 
 class MeasModeTransferErrors : public MeasModeTest {
@@ -429,7 +434,7 @@ protected:
             // One line, for a whole cycle, naming its protocol file.
             const QStringList lines = PlcLines();
             ASSERT_EQ(lines.size(), 1) << name;
-            EXPECT_EQ(lines[0].section(QLatin1Char(' '), 4, 4), QStringLiteral("0")) << name << ": " << lines[0].toStdString();
+            EXPECT_EQ(lines[0].section(QLatin1Char(' '), 4, 4), QString::number(c.bits)) << name << ": " << lines[0].toStdString();
             const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\"(.+)\"$")).match(lines[0]);
             ASSERT_TRUE(m.hasMatch()) << name << ": " << lines[0].toStdString();
             EXPECT_TRUE(QFileInfo(m.captured(1)).isFile()) << name;
@@ -437,8 +442,81 @@ protected:
                                                         m.captured(1)),
                       QString())
                 << name << ": the curve is in the file";
-            EXPECT_EQ(measCycleData().lngErrorCode, 0) << name;
+            EXPECT_EQ(measCycleData().lngErrorCode, c.bits) << name;
         }
+    }
+
+    /// What became of one cycle fetched with faults in place (FetchOneCycle).
+    struct Outcome {
+        int pauses = 0;       ///< how often the station rested before the cycle was delivered
+        QString plcLine;      ///< its "@3" line
+        QString file;         ///< the protocol file the line names (empty: none)
+        QString errorCode;    ///< the file's error code
+        QStringList said;     ///< the message lines added meanwhile
+        QStringList sent;     ///< the commands the station received meanwhile
+    };
+    /// One cycle finished at the station (its faults in place) and ticked until it is delivered, the
+    /// station's pauses passed as they come; the faults are cleared then. False when the cycle was
+    /// never delivered, or not exactly once, or its station still holds it.
+    bool FetchOneCycle(Line line, sim::InstrumentStation* s, const std::string& name, Outcome& out)
+    {
+        // The station's settings are read again in this fetch (as for a changed program).
+        measStationState().arrDataBits(0) = 0;
+        const size_t before = delivered.size();
+        const qsizetype messagesBefore = window.messages.size();
+        CommandsSince(line, s);
+        PlcLines();
+        s->finishCycle();
+        const QDeadlineTimer deadline(120000);
+        while (delivered.size() == before && !deadline.hasExpired()) {
+            fkt_MeasTimerCycle();
+            QCoreApplication::processEvents();
+            if (!LinkStationResting(0))
+                continue;
+            ++out.pauses;
+            PauseOver();
+        }
+        // A few more ticks: nothing more of this cycle comes.
+        for (int i = 0; i < 5; ++i)
+            fkt_MeasTimerCycle();
+        s->faults().clear();
+        out.sent = CommandsSince(line, s);
+        for (qsizetype i = messagesBefore; i < window.messages.size(); ++i)
+            out.said << window.messages[i].value(1);
+        const QStringList lines = PlcLines();
+        EXPECT_EQ(delivered.size(), before + 1) << name << ": delivered " << delivered.size() - before << " times";
+        EXPECT_EQ(lines.size(), 1) << name << ": " << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(s->cycleWaiting()) << name << ": the station still holds a cycle";
+        out.plcLine = lines.value(0);
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\"(.+)\"$")).match(out.plcLine);
+        if (m.hasMatch() && QFileInfo(m.captured(1)).isFile()) {
+            out.file = m.captured(1);
+            out.errorCode = fkt_SystemGetPrivateProfileString(QStringLiteral("BASIC"), QStringLiteral("ErrorCode"), QString(),
+                                                              out.file);
+        }
+        return delivered.size() == before + 1 && lines.size() == 1 && !s->cycleWaiting();
+    }
+    /// The cycle was written with what was read and these error bits, in its "@3" line and its file.
+    static void ExpectWrittenWithBits(const Outcome& out, int32_t bits, const std::string& name)
+    {
+        EXPECT_EQ(out.plcLine.section(QLatin1Char(' '), 4, 4), QString::number(bits)) << name << ": " << out.plcLine.toStdString();
+        EXPECT_FALSE(out.file.isEmpty()) << name << ": no protocol file: " << out.plcLine.toStdString();
+        EXPECT_EQ(out.errorCode, QString::number(bits)) << name;
+    }
+    /// The next cycle, with no fault, comes whole, at once and without a word.
+    void ExpectNextCycleWhole(Line line, sim::InstrumentStation* s, const std::string& name)
+    {
+        Outcome next;
+        ASSERT_TRUE(FetchOneCycle(line, s, name + ", the next cycle", next));
+        EXPECT_EQ(next.pauses, 0) << name;
+        ExpectWrittenWithBits(next, 0, name + ", the next cycle");
+        EXPECT_TRUE(next.said.isEmpty()) << name << ": " << next.said.join(QLatin1Char('|')).toStdString();
+    }
+    /// How often message lines of this station and code are among those said.
+    static qsizetype Said(const QStringList& said, int32_t code)
+    {
+        const QString head = QStringLiteral("[10000001/%1] ").arg(code);
+        return std::count_if(said.begin(), said.end(), [&](const QString& line) { return line.startsWith(head); });
     }
 
     std::vector<qint64> delivered;
@@ -461,7 +539,9 @@ TEST_F(MeasModeTransferErrors, OnTheSerialBusEveryCycleLandsOnceAndWhole)
     sim::InstrumentStation* s = StartOn(Line::Serial);
     std::vector<Case> cases;
     for (const char* q : kFetchQueries) {
-        cases.push_back({q, FaultKind::Refuse, 1});           // NAK
+        // A NAK; of "MALL?" the instrument's word that it holds no measured data: the general data
+        // were not read whole, and the cycle is written with what the other queries give.
+        cases.push_back({q, FaultKind::Refuse, 1, 0, std::string_view(q) == "MALL?" ? kCycleNotComplete : 0});
         cases.push_back({q, FaultKind::WrongBlockCheck, 1});  // the answer's block check is wrong
         cases.push_back({q, FaultKind::NoAnswer, 1});         // the request is lost
         cases.push_back({q, FaultKind::AnswerMissing, 1});    // the answer is lost
@@ -525,6 +605,153 @@ TEST_F(MeasModeTransferErrors, OverUdpAStepGarbledForEverGivesUpAfterAFewFetches
 {
     GarbledForEver(Line::Udp, StartOn(Line::Udp));
 }
+
+// A query of the fetch that the instrument itself refuses (a whole answer of its own, over UDP an
+// error status; once or at every asking) is no fault of the wire: it is not asked again, the station
+// does not rest as one that did not answer, and the cycle is written at once with what was read and
+// the failed block's error bits, reported to the PLC with its file, released, and said once in the
+// refusal's words (never as a time-out).
+TEST_F(MeasModeTransferErrors, OverUdpAStepTheInstrumentRefusesIsWrittenAtOnceWithWhatWasReadAndSaidOnce)
+{
+    sim::InstrumentStation* s = StartOn(Line::Udp);
+    struct Step {
+        const char* query;
+        int32_t code;  ///< its message
+        int text;      ///< the message's words
+        int32_t bits;  ///< its error bits
+    };
+    const Step steps[] = {
+        {"PRNR?", kMessageProgramNo, 8403, kCycleNotComplete},
+        {"PNAM?", kMessageProgramName, 8404, kCycleNotComplete},
+        {"MALL?", kMessageGeneralData, 8405, kCycleNotComplete},
+        {"EIZA?", kMessageGeneralData, 8405, kCycleNotComplete},
+        {"KRVA?", kMessageCurveData, 8406, kCycleNotComplete},
+        {"HKRV?", kMessageEnvelopeSettings, 8409, kCycleNotComplete | kErrorEnvelopeSettings},
+        {"CLIN?", kMessageEnvelopeSettings, 8409, kCycleNotComplete | kErrorEnvelopeSettings},
+        {"FALL?", kMessageWindowResults, 8408, kCycleNotComplete | kErrorWindowResults},
+        {"KURX?", kMessageCurve, 8412, kCycleNotComplete | kErrorCurve},
+        {"KURY?", kMessageCurve, 8412, kCycleNotComplete | kErrorCurve},
+    };
+    struct Kind {
+        const char* what;
+        FaultKind kind;
+        int status;
+        int count;
+    };
+    const Kind kinds[] = {
+        {"refused once", FaultKind::Refuse, 1, 1},
+        {"refused always", FaultKind::Refuse, 1, -1},
+        {"unknown error always", FaultKind::ErrorStatus, 9, -1},
+    };
+    for (const Kind& k : kinds) {
+        for (const Step& step : steps) {
+            const std::string name = std::string(step.query) + " " + k.what;
+            FaultRule fault(k.kind, step.query);
+            fault.status = k.status;
+            fault.count = k.count;
+            s->faults().add(fault);
+            Outcome out;
+            ASSERT_TRUE(FetchOneCycle(Line::Udp, s, name, out)) << name;
+            EXPECT_EQ(out.pauses, 0) << name << ": rested as a station that did not answer";
+            const auto asked = std::count_if(out.sent.begin(), out.sent.end(),
+                                             [&](const QString& c) { return c.startsWith(QLatin1String(step.query)); });
+            // "EIZA?" is asked once more at the end of every fetch (has the station restarted?).
+            EXPECT_EQ(asked, std::string_view(step.query) == "EIZA?" ? 2 : 1)
+                << name << ": asked again: " << out.sent.join(QLatin1Char(' ')).toStdString();
+            ExpectWrittenWithBits(out, step.bits, name);
+            ASSERT_EQ(out.said.size(), 1) << name << ": " << out.said.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(out.said[0], QStringLiteral("[10000001/%1] ").arg(step.code) + TextWith(step.text, QStringLiteral("-7")))
+                << name << ": " << out.said[0].toStdString();
+            ExpectNextCycleWhole(Line::Udp, s, name);
+        }
+    }
+}
+
+// A block that was not read whole sets its error bit, always: a curve whose answer holds fewer
+// points than the cycle announced (an answer cut short, or another's datagram taken for it) is no
+// whole curve, and the cycle is written with what was read, its curve bit set, and said.
+TEST_F(MeasModeTransferErrors, OverUdpACurveWithFewerPointsThanAnnouncedSetsTheCurveBit)
+{
+    sim::InstrumentStation* s = StartOn(Line::Udp);
+    const QByteArray onePoint = sim::encodeCompressedHex({0});
+    QList<int> half;
+    for (int i = 0; i < 20; ++i)
+        half << 100 * i;
+    struct Case {
+        const char* what;
+        QList<QPair<QByteArray, QByteArray>> answers;  ///< query and the answer given instead
+    };
+    const Case cases[] = {
+        {"X of one point", {{"KURX?", onePoint}}},
+        {"Y of one point", {{"KURY?", onePoint}}},
+        {"X and Y of half the points", {{"KURX?", sim::encodeCompressedHex(half)}, {"KURY?", sim::encodeCompressedHex(half)}}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [query, answer] : c.answers) {
+            FaultRule fault(FaultKind::ReplaceAnswer, query);
+            fault.answerText = answer;
+            fault.count = 1;
+            s->faults().add(fault);
+        }
+        Outcome out;
+        ASSERT_TRUE(FetchOneCycle(Line::Udp, s, c.what, out)) << c.what;
+        ExpectWrittenWithBits(out, kCycleNotComplete | kErrorCurve, c.what);
+        EXPECT_EQ(Said(out.said, kMessageCurve), 1) << c.what << ": " << out.said.join(QLatin1Char('|')).toStdString();
+        ExpectNextCycleWhole(Line::Udp, s, c.what);
+    }
+}
+
+// A station that restarts while its cycle is fetched (its waiting cycle gone, its switch-on counter
+// one up) has interrupted the fetch: the cycle is written with what was read before, the bits of the
+// blocks not read whole set (at least "not complete", also where every answer after the restart came
+// whole), released and said: the restart is named, and that the cycle was interrupted by it. The
+// next cycle comes whole and without a word.
+class MeasModeRestartInFetch : public MeasModeTransferErrors, public ::testing::WithParamInterface<Line> {};
+
+TEST_P(MeasModeRestartInFetch, TheCycleIsWrittenWithWhatWasReadItsErrorBitsAndSaid)
+{
+    const Line line = GetParam();
+    sim::InstrumentStation* s = StartOn(line);
+    // Envelope results follow the curve: answers the restarted station gives whole.
+    s->setEnvelope(1, 20);
+    s->setParameter("HERG", "IO");
+    // The last query of a whole fetch, before its release.
+    Outcome clean;
+    ASSERT_TRUE(FetchOneCycle(line, s, "clean", clean));
+    const qsizetype release = clean.sent.lastIndexOf(QStringLiteral("REDY!"));
+    ASSERT_GT(release, 0) << clean.sent.join(QLatin1Char(' ')).toStdString();
+    qsizetype lastRead = release - 1;
+    while (lastRead > 0 && clean.sent[lastRead] == QStringLiteral("EIZA?"))
+        --lastRead;
+    const QByteArray last = clean.sent[lastRead].section(QLatin1Char(' '), 0, 0).toLatin1();
+    EXPECT_FALSE(last.startsWith("KUR")) << "no block after the curve: " << clean.sent.join(QLatin1Char(' ')).toStdString();
+    struct Case {
+        QByteArray query;  ///< the station restarts as this query arrives
+        int32_t bits;
+    };
+    const Case cases[] = {
+        {"KURX?", kCycleNotComplete | kErrorCurve},
+        {"KURY?", kCycleNotComplete | kErrorCurve},
+        {"FALL?", kCycleNotComplete | kErrorCurve},
+        {last, kCycleNotComplete},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(line == Line::Udp ? "udp " : "serial ") + "restart at " + c.query.toStdString();
+        FaultRule restart(FaultKind::Restart, c.query);
+        restart.count = 1;
+        s->faults().add(restart);
+        Outcome out;
+        ASSERT_TRUE(FetchOneCycle(line, s, name, out)) << name;
+        EXPECT_TRUE(s->faults().take(c.query).isEmpty()) << name << ": the restart did not come to pass";
+        ExpectWrittenWithBits(out, c.bits, name);
+        EXPECT_EQ(Said(out.said, kMessageSwitchedOff), 1) << name << ": " << out.said.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(Said(out.said, kMessageFetchRestarted), 1) << name << ": " << out.said.join(QLatin1Char('|')).toStdString();
+        ExpectNextCycleWhole(line, s, name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, MeasModeRestartInFetch, ::testing::Values(Line::Udp, Line::Serial),
+                         [](const auto& info) { return std::string(info.param == Line::Udp ? "Udp" : "Serial"); });
 
 // The start reads every station's settings; a transfer of any of its queries that fails on the wire
 // is asked again as in a fetch, so that one garbled answer does not refuse the start of the whole

@@ -31,6 +31,26 @@ TEST(SimCycle, FinishedCycleWaitsUntilReleased)
     EXPECT_EQ(ask(s, "MSTA?"), "0");
 }
 
+TEST(SimCycle, ARestartLosesTheWaitingCycleAndItsDataAndCountsTheSwitchOn)
+{
+    InstrumentStation s(StationConfig{});
+    EXPECT_EQ(s.execute("RDYM! 1").kind, Exchange::Accepted);
+    s.finishCycle();
+    ASSERT_EQ(ask(s, "MSTA?"), "2");
+    ASSERT_EQ(ask(s, "EIZA?"), "1");
+    s.restart();
+    EXPECT_EQ(ask(s, "MSTA?"), "0");
+    EXPECT_EQ(ask(s, "EIZA?"), "2");
+    // Measured data of no cycle since the start: refused.
+    for (const QByteArray query : {"MALL?", "KURX?", "KURY?", "KURV?", "AKRV?"})
+        EXPECT_EQ(s.execute(query).kind, Exchange::Refused) << query.constData();
+    // The counters stay.
+    EXPECT_EQ(ask(s, "MERG?").split(',').value(0), "1");
+    s.finishCycle();
+    EXPECT_EQ(ask(s, "MSTA?"), "2");
+    EXPECT_EQ(ask(s, "MALL?").split(',').value(7), "2");
+}
+
 TEST(SimStationModes, NumericTestAndPiezoZeroingAreSwitchedOnAndOff)
 {
     InstrumentStation s(StationConfig{});

@@ -50,6 +50,7 @@ bool parseFaultKind(const QString& name, FaultKind* kind)
         {QStringLiteral("answer-missing"), FaultKind::AnswerMissing},
         {QStringLiteral("replace-answer"), FaultKind::ReplaceAnswer},
         {QStringLiteral("forge-ahead"), FaultKind::ForgeAhead},
+        {QStringLiteral("restart"), FaultKind::Restart},
     };
     for (const auto& [text, value] : names) {
         if (name.compare(text, Qt::CaseInsensitive) == 0) {

@@ -32,6 +32,8 @@ enum class FaultKind {
                        ///< nobody asked for yet
     Withhold,          ///< UDP: the reply is kept back until the test releases it
                        ///< (UdpStation::releaseWithheld), however long that takes
+    Restart,           ///< the station restarts as the command arrives (InstrumentStation::restart);
+                       ///< the restarted station answers it
 };
 
 /// One fault rule. It matches a command whose upper-cased text begins with `commandPrefix` (an

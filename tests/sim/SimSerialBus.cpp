@@ -352,6 +352,9 @@ void SerialBus::handleRequest(const QList<InstrumentStation*>& targets, const QB
                 // Noise on the line: one byte of the reply does not arrive.
                 lostByteBlock = rule.block;
                 break;
+            case FaultKind::Restart:
+                station->restart();
+                break;
             default:
                 break;
             }

@@ -1159,6 +1159,22 @@ void InstrumentStation::finishCycle()
     emit cycleFinished(m_piece);
 }
 
+void InstrumentStation::restart()
+{
+    m_cycleWaiting = false;
+    m_heldBack = 0;
+    m_missed = false;
+    m_acknowledged = false;
+    m_hasData = false;
+    m_rawX.clear();
+    m_rawY.clear();
+    m_rewardX.clear();
+    m_rewardY.clear();
+    m_windowResults = {};
+    m_result = "NV";
+    ++m_switchOn;
+}
+
 void InstrumentStation::startCycles()
 {
     if (m_config.cyclePeriodMs <= 0)

@@ -205,6 +205,11 @@ public:
     QString masterHost() const;               ///< host that holds the reservation, empty when free
     int switchOnCount() const { return m_switchOn; }
     void setSwitchOnCount(int count) { m_switchOn = count; }
+    /// The instrument is switched off and on again: the cycle that waited for the PC (and those held
+    /// back behind it) and its measured data are gone, so that the measured-data queries are refused
+    /// as by an instrument that has not measured since its start, and the switch-on counter ("EIZA?")
+    /// counts one up. Settings, programs and counters are kept.
+    void restart();
 
     /// Scaling of the raw curve: value = (raw - offset) * factor.
     static constexpr double kFactorX = 0.01;

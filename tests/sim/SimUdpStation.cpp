@@ -265,6 +265,7 @@ void UdpStation::handleDatagram(const QByteArray& bytes, const QHostAddress& pee
         case FaultKind::ReplaceAnswer: replacedAnswer = rule.answerText; break;
         case FaultKind::ForgeAhead: forgedAhead = rule.answerText; break;
         case FaultKind::Withhold: withhold = true; break;
+        case FaultKind::Restart: station->restart(); break;
         }
     }
     if (silent)

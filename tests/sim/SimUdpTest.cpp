@@ -325,6 +325,20 @@ TEST(SimUdpFault, AWithheldReplyLeavesOnlyWhenReleased)
     EXPECT_EQ(parseReply(net.client.receive(1, 2000).value(0).bytes).sequence, "10");
 }
 
+TEST(SimUdpFault, ARestartAsTheQueryArrivesIsAnsweredByTheRestartedStation)
+{
+    Net net;
+    net.station->execute("RDYM! 1");
+    net.station->finishCycle();
+    FaultRule rule{FaultKind::Restart, "KURX?"};
+    rule.count = 1;
+    net.station->faults().add(rule);
+    // Refused (status 1): no measured data since the start.
+    EXPECT_EQ(parseReply(net.ask("KURX?", 4).value(0).bytes).status, "1");
+    EXPECT_EQ(net.station->switchOnCount(), 2);
+    EXPECT_FALSE(net.station->cycleWaiting());
+}
+
 TEST(SimUdpFault, ErrorStatusReplacesTheAnswer)
 {
     Net net;
