@@ -858,6 +858,9 @@ QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, c
     const QString suffix = QLatin1Char('_') + (language.isEmpty() ? CurrentLanguage() : language);
     ProcessLayoutEvents();
     QStringList lines = AuditLayout(window, windowName, language, checks);
+    // A window shown stands whole on its screen (the tests' screen is the smallest a line's PC has).
+    if (window->isVisible())
+        lines += AuditWindowOnScreen(window, windowName);
     if (!(checks & kCheckOneLanguage))
         lines += AuditLanguage(window, windowName, language);
     // A dialog gives the keyboard to one of its controls when it is shown.

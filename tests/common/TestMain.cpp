@@ -51,13 +51,14 @@ int RunTestProgram(int argc, char** argv, MakeTestApplication makeApplication)
     qputenv("TORMELLE_PLUGIN_ROOT", (base + QStringLiteral("/plugins")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (base + QStringLiteral("/home/config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (base + QStringLiteral("/home/data")).toLocal8Bit());
-    // The offscreen screen of a line's PC (1280 x 1024 at 96 dpi) rather than the platform's own small
-    // square, so that a window's place and size on its screen are what a user's would be.
+    // The offscreen screen of the smallest line PC (1024 x 768 at 96 dpi) rather than the platform's own
+    // small square, so that a window's place and size on its screen are what a user's would be, and every
+    // window is seen to fit the smallest screen it may open on.
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
         const QString screens = base + QStringLiteral("/screens.json");
         QFile file(screens);
         if (file.open(QIODevice::WriteOnly)
-            && file.write(R"({"screens": [{"name": "Screen1", "x": 0, "y": 0, "width": 1280, "height": 1024,)"
+            && file.write(R"({"screens": [{"name": "Screen1", "x": 0, "y": 0, "width": 1024, "height": 768,)"
                           R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
                 > 0) {
             file.close();
