@@ -15,6 +15,8 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace tormelle {
 
 void sub_FormatSetAccessKeys(const QList<QAction*>& actions)
@@ -127,11 +129,14 @@ public:
     }
     QSize minimumSizeHint() const override
     {
-        // As wide as the page needs with a scroll bar beside it; as high as a few lines.
+        // As wide as the page needs with a scroll bar beside it, but never wider than the screen leaves
+        // room for beside the window's other controls (the page then scrolls sideways too); as high as a
+        // few lines.
         const QWidget* page = widget();
         const int frame = 2 * frameWidth();
         const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-        const int width = page ? page->minimumSizeHint().width() + bar + frame : QScrollArea::minimumSizeHint().width();
+        int width = page ? page->minimumSizeHint().width() + bar + frame : QScrollArea::minimumSizeHint().width();
+        width = std::min(width, std::max(bar + frame, ScreenRoom(window()).width() * 3 / 4));
         return QSize(width, 6 * fontMetrics().height() + frame);
     }
 };
@@ -193,7 +198,8 @@ private:
 
     void keepOnScreen(QWidget* w, bool place)
     {
-        if (!w->isWindow() || (w->windowState() & (Qt::WindowMinimized | Qt::WindowFullScreen)))
+        // A maximised window is as large as the screen's free area already.
+        if (!w->isWindow() || (w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
             return;
         const Qt::WindowType type = w->windowType();
         if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop || type == Qt::SubWindow)
