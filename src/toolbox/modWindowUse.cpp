@@ -170,16 +170,21 @@ protected:
         case QEvent::Show:
             // Its size first, so that a dialog that places itself over its owner does so at the size
             // it keeps; such a dialog is placed once it has (at ShowToParent), every other window now.
-            keepOnScreen(w, !PlacesItself(w));
+            // A window shown maximised is placed and sized by the window system.
+            keepOnScreen(w, !PlacesItself(w), true);
             break;
         case QEvent::ShowToParent:
-            keepOnScreen(w, true);
+            keepOnScreen(w, true, true);
             break;
         case QEvent::Move:
-        case QEvent::Resize:
-            // What the program does with a window already shown (its place restored, its size grown
-            // with its contents); what the user does with it is the user's.
+            // What the program does with a window already shown (its place restored); where the user
+            // drags it is the user's.
             if (!event->spontaneous() && w->isVisible())
+                keepOnScreen(w, !PlacesItself(w));
+            break;
+        case QEvent::Resize:
+            // A window grown with its contents, or given back its normal size from maximised.
+            if (w->isVisible())
                 keepOnScreen(w, !PlacesItself(w));
             break;
         default:
@@ -196,16 +201,23 @@ private:
         return qobject_cast<const QDialog*>(w) && !w->testAttribute(Qt::WA_Moved);
     }
 
-    void keepOnScreen(QWidget* w, bool place)
+    void keepOnScreen(QWidget* w, bool place, bool showing = false)
     {
-        // A maximised window is as large as the screen's free area already.
-        if (!w->isWindow() || (w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        if (!w->isWindow() || (w->windowState() & (Qt::WindowMinimized | Qt::WindowFullScreen)))
             return;
         const Qt::WindowType type = w->windowType();
         if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop || type == Qt::SubWindow)
             return;
         m_busy = true;
         const QRect area = WindowScreenArea(w);
+        // A window shown maximised is placed and sized by the window system, on the free area once its
+        // least size allows it: only that is seen to here, and it stays maximised.
+        if (showing && (w->windowState() & Qt::WindowMaximized)) {
+            if (!area.isEmpty())
+                w->setMinimumSize(w->minimumSize().boundedTo(ScreenRoom(w)));
+            m_busy = false;
+            return;
+        }
         QRect frame = FrameOf(w);
         if (!area.isEmpty()) {
             // A window that may change its size is never larger than the free area of its screen (a size
