@@ -11,8 +11,10 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -80,6 +82,8 @@ namespace {
 
 /// Title bar and frame a window manager adds to a window that has none yet (at its first show).
 constexpr QMargins kAssumedFrame(3, 22, 3, 3);
+/// How much smaller than the free area a maximised window's frame may be and still fill it.
+constexpr int kMaximisedSlack = 8;
 
 }  // namespace
 
@@ -170,22 +174,34 @@ protected:
         case QEvent::Show:
             // Its size first, so that a dialog that places itself over its owner does so at the size
             // it keeps; such a dialog is placed once it has (at ShowToParent), every other window now.
-            // A window shown maximised is placed and sized by the window system.
-            keepOnScreen(w, !PlacesItself(w), true);
+            if (PlacesItself(w))
+                m_placing.insert(w);
+            keepOnScreen(w, !m_placing.contains(w), true);
             break;
         case QEvent::ShowToParent:
+            m_placing.remove(w);
             keepOnScreen(w, true, true);
             break;
         case QEvent::Move:
             // What the program does with a window already shown (its place restored); where the user
             // drags it is the user's.
             if (!event->spontaneous() && w->isVisible())
-                keepOnScreen(w, !PlacesItself(w));
+                keepOnScreen(w, !m_placing.contains(w));
+            break;
+        case QEvent::WindowStateChange:
+            // A window given back its normal size from maximised is kept on the screen once it has it.
+            if (w->isWindow() && w->isVisible() && !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
+                const QPointer<QWidget> window(w);
+                QTimer::singleShot(0, this, [this, window] {
+                    if (window && window->isVisible())
+                        keepOnScreen(window, true);
+                });
+            }
             break;
         case QEvent::Resize:
             // A window grown with its contents, or given back its normal size from maximised.
             if (w->isVisible())
-                keepOnScreen(w, !PlacesItself(w));
+                keepOnScreen(w, !m_placing.contains(w));
             break;
         default:
             break;
@@ -210,9 +226,12 @@ private:
             return;
         m_busy = true;
         const QRect area = WindowScreenArea(w);
-        // A window shown maximised is placed and sized by the window system, on the free area once its
-        // least size allows it: only that is seen to here, and it stays maximised.
-        if (showing && (w->windowState() & Qt::WindowMaximized)) {
+        // A maximised window (one being shown so, or one that fills the free area) is placed and sized by
+        // the window system, on the free area once its least size allows it: only that is seen to here,
+        // and it stays maximised. One that says it is maximised at a smaller size is kept on the screen.
+        const QRect shown = FrameOf(w);
+        const bool fillsArea = shown.width() >= area.width() - kMaximisedSlack && shown.height() >= area.height() - kMaximisedSlack;
+        if ((w->windowState() & Qt::WindowMaximized) && (showing || fillsArea)) {
             if (!area.isEmpty())
                 w->setMinimumSize(w->minimumSize().boundedTo(ScreenRoom(w)));
             m_busy = false;
@@ -238,6 +257,7 @@ private:
     }
 
     bool m_busy = false;  ///< a change of the filter's own is under way
+    QSet<QWidget*> m_placing;  ///< dialogs between their show and their own placement over their owner
 };
 
 }  // namespace
