@@ -111,7 +111,7 @@ constexpr int kTextStorePassword = 9984;    ///< where the password comes from, 
 constexpr int kTextStoreTesting = 9986;     ///< "Testing the connection to '%%'..."
 constexpr int kTextStoreLines = 9987;       ///< the other lines' folders, then "Data folder"
 constexpr int kTextStoreLineColumn = 9970;  ///< "Line"
-constexpr int kTextStoreLineUnnamed = 9967; ///< "The folder '%%' of the other lines has no line's name.%%..."
+constexpr int kTextStoreLineUnnamed = 9968; ///< "The folder '%%' of the other lines has no line's name.%%..."
 constexpr int kStoreLineNameChars = 16;      ///< the room of the list's line column, in average characters
 constexpr int kTabDataStorage = 3;
 
