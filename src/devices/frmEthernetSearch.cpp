@@ -16,12 +16,14 @@
 #include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/modWindowUse.h"
 #include "toolbox/modTools.h"
 #include "toolbox/modToolsUi.h"
 #include "toolbox/ModalDialog.h"
 #include "toolbox/modUserForms.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -213,6 +215,10 @@ frmEthernetSearch::frmEthernetSearch(QWidget* parent)
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     labError->setPalette(red);
     labError->setMinimumWidth(TwipsToPixels(6675));
+    // The window keeps the error line's room while it is hidden: it never grows when the line shows.
+    QSizePolicy errorPolicy = labError->sizePolicy();
+    errorPolicy.setRetainSizeWhenHidden(true);
+    labError->setSizePolicy(errorPolicy);
     labError->hide();
     makeButton(cmdOk, "cmdOk", this, 2475, 435);
     cmdOk->setDefault(true);
@@ -322,6 +328,24 @@ frmEthernetSearch::frmEthernetSearch(QWidget* parent)
     for (int column : {0, 2}) {
         grid->setColumnMinimumWidth(column, listColumn);
         grid->setColumnStretch(column, 1);
+    }
+    // The window never grows beyond its screen for a long row: the lists then give way and scroll
+    // sideways to what they hold.
+    const int beyond = layout->minimumSize().width() - ScreenRoom(this).width();
+    if (beyond > 0) {
+        const int least = std::max({leftBottom->minimumSize().width(), rightBottom->minimumSize().width(),
+                                    lvwDeviceListLeft->minimumWidth()});
+        for (int column : {0, 2})
+            grid->setColumnMinimumWidth(column, std::max(least, listColumn - (beyond + 1) / 2));
+        for (QTreeWidget* list : {lvwDeviceListLeft, lvwDeviceListRight})
+            list->setProperty(kScrollsOnPurposeProperty, true);
+        layout->invalidate();
+        // What the search controls of a language need beyond that scrolls, OK and Cancel stay in view.
+        if (layout->minimumSize().width() > ScreenRoom(this).width()) {
+            QScrollArea* scroll = MakeScrollingPage(fraDevices);
+            scroll->setObjectName(QStringLiteral("scrDevices"));
+            layout->insertWidget(0, scroll, 1);
+        }
     }
     // The station column as wide as its widest name: the columns before it take what they need.
     for (QTreeWidget* list : {lvwDeviceListLeft, lvwDeviceListRight})

@@ -876,15 +876,16 @@ void frmHk::xLimitChanged(CWNumEdit* field, double previous)
     // after each see the corrected value. A refusal is said once, and the field keeps the focus.
     if (!(xMax() - step > xMin()))
         restoreField(field, remembered);
-    const auto refuse = [&](float limit, int caption) {
-        restoreField(field, limit);
+    // The refusal says that the previous value is restored: the value the field held before the entry.
+    const auto refuse = [&](int caption) {
+        restoreField(field, previous);
         refuseEntry(field, FormatInsertParam(T(7309), T(caption)) + QStringLiteral("\r\n") + T(7311), vbExclamation,
                     T(caption));
     };
     if (isMax && xMax() > s.sngHkXMaxLimit)
-        refuse(s.sngHkXMaxLimit, 7360);
+        refuse(7360);
     else if (!isMax && xMin() < s.sngHkXMinLimit)
-        refuse(s.sngHkXMinLimit, 7359);
+        refuse(7359);
     if (isMax && xMin() >= xMax()) {
         if (xMin() < remembered)
             restoreField(field, remembered);

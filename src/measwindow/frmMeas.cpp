@@ -14,6 +14,7 @@
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
 #include "measwindow/frmMeasInitInfo.h"
+#include "toolbox/modWindowUse.h"
 #include "toolbox/modOpenWindows.h"
 #include "measwindow/modMeasClinchCharts.h"
 #include "curveview/modDataGraph.h"
@@ -57,7 +58,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStorageInfo>
@@ -603,8 +603,13 @@ void frmMeas::setProgramStarter(std::function<bool(const QString&, const QString
 
 void frmMeas::Form_Load()
 {
-    if (QScreen* screen = QApplication::primaryScreen())
-        SetTwipsGeometry(this, 10, 10, PixelsToTwips(screen->geometry().width()) - 20, kDesignHeight);
+    // As wide as the free area of the screen, at its top left corner, title bar and frame included.
+    const QRect area = WindowScreenArea(this);
+    if (!area.isEmpty()) {
+        const QSize room = ScreenRoom(this);
+        resize(room.width(), std::min(room.height(), TwipsToPixels(kDesignHeight)));
+        move(area.topLeft());
+    }
     for (CWGraph* g : graph)
         g->hide();
     for (int i = 0; i < kClinchStations; ++i)

@@ -339,7 +339,7 @@ void frmMeas::subMeasShowDetails(bool show)
     double outer = kDetailsHiddenHeight;
     if (show) {
         const QScreen* s = screen() ? screen() : QApplication::primaryScreen();
-        outer = PixelsToTwips(s ? s->geometry().height() : 0) - kScreenMargin;
+        outer = PixelsToTwips(s ? s->availableGeometry().height() : 0) - kScreenMargin;
     }
     const int frameExtra = frameGeometry().height() - height();
     // The least height of the other state gives way; the layout sets that of this one.

@@ -27,6 +27,7 @@
 #include "records/CurveList.h"
 #include "records/DeviceSlot.h"
 #include "records/ProgramModel.h"
+#include "toolbox/modWindowUse.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modConvert.h"
@@ -51,6 +52,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -233,7 +235,10 @@ void frmProgram::buildControls()
     for (int i = 0; i < 6; ++i) {
         pages[i] = new QWidget;
         pages[i]->setObjectName(QLatin1String(pageNames[i]));
-        SSTab1->addTab(pages[i], QString());
+        // A page that needs more room than the screen has scrolls; the buttons below stay in view.
+        QScrollArea* scroll = MakeScrollingPage(pages[i]);
+        scroll->setObjectName(QLatin1String(pageNames[i]) + QStringLiteral("_scroll"));
+        SSTab1->addTab(scroll, QString());
     }
     buildChannelPage(pages[0]);
     buildMeasuringPage(pages[1]);

@@ -20,6 +20,7 @@
 #include "records/AppState.h"
 #include "records/EnvelopeEditState.h"
 #include "records/MeasCycleData.h"
+#include "toolbox/modWindowUse.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/frmProtocolTip.h"
 #include "toolbox/modConvert.h"
@@ -464,7 +465,8 @@ void frmProtocol::subProtocolFormResize()
         const int frameH = frameGeometry().height() - height();
         const int minWidth = kMinWidth + needs.width() - 4935;  // the list and graph keep their least width
         const int minHeight = std::max(kMinHeight, needs.height() + static_cast<int>(std::lround(PixelsToTwips(frameH))));
-        setMinimumSize(TwipsToPixels(minWidth) - frameW, TwipsToPixels(minHeight) - frameH);
+        // Never beyond the screen, whatever the texts ask for: what does not fit then gives way.
+        setMinimumSize(FittingClientSize(this, QSize(TwipsToPixels(minWidth) - frameW, TwipsToPixels(minHeight) - frameH)));
         if (!FormReadyForLayout(this, minWidth, minHeight, [this] { subProtocolFormResize(); }))
             return;
         // The client area is what the places refer to; the status bar takes the bottom.

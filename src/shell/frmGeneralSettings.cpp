@@ -25,6 +25,7 @@
 #include "shell/modGeneralSettings.h"
 #include "shell/modMain.h"
 #include "shell/modStartup.h"
+#include "toolbox/modWindowUse.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/ElidingLabel.h"
 #include "records/AppState.h"
@@ -75,6 +76,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
@@ -112,6 +114,8 @@ constexpr int kTextStorePassword = 9984;    ///< where the password comes from, 
 constexpr int kTextStoreTesting = 9986;     ///< "Testing the connection to '%%'..."
 constexpr int kTextStoreLines = 9987;       ///< the other lines' folders, then "Data folder"
 constexpr int kTextStoreLineColumn = 9970;  ///< "Line"
+constexpr int kTextStoreLineUnnamed = 9968; ///< "The folder '%%' of the other lines has no line's name.%%..."
+constexpr int kStoreLineNameChars = 16;      ///< the room of the list's line column, in average characters
 constexpr int kTabDataStorage = 3;
 
 const QStringList kBaudrates = {QStringLiteral("300"),   QStringLiteral("600"),    QStringLiteral("1200"),
@@ -205,7 +209,10 @@ QWidget* MakePage(QTabWidget* tabs, int index, QVBoxLayout** layout)
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("SSTab1_Tab%1").arg(index));
     *layout = new QVBoxLayout(page);
-    tabs->addTab(page, QString());
+    // A page that needs more room than the screen has scrolls; OK and Cancel stay in view.
+    QScrollArea* scroll = MakeScrollingPage(page);
+    scroll->setObjectName(QStringLiteral("SSTab1_Scroll%1").arg(index));
+    tabs->addTab(scroll, QString());
     return page;
 }
 
@@ -312,8 +319,7 @@ void frmGeneralSettings::createControls()
     QVBoxLayout* page = nullptr;
 
     // ---- Tab 0: interfaces
-    MakePage(SSTab1, 0, &page);
-    QWidget* tab = SSTab1->widget(0);
+    QWidget* tab = MakePage(SSTab1, 0, &page);
     fraInterface = Make<QGroupBox>(tab, "fraInterface");
     labPcPort = MakeLabel(fraInterface, "labPcPort");
     cboPcPort = Make<QComboBox>(fraInterface, "cboPcPort");
@@ -386,8 +392,7 @@ void frmGeneralSettings::createControls()
     page->addWidget(labTextStandard);
 
     // ---- Tab 1: international
-    MakePage(SSTab1, 1, &page);
-    tab = SSTab1->widget(1);
+    tab = MakePage(SSTab1, 1, &page);
     fraLanguage = Make<QGroupBox>(tab, "fraLanguage");
     labLanguageProgram = MakeLabel(fraLanguage, "labLanguageProgram");
     cboLanguageProgram = Make<QComboBox>(fraLanguage, "cboLanguageProgram");
@@ -425,8 +430,7 @@ void frmGeneralSettings::createControls()
     page->addStretch();
 
     // ---- Tab 2: security
-    MakePage(SSTab1, 2, &page);
-    tab = SSTab1->widget(2);
+    tab = MakePage(SSTab1, 2, &page);
     fraUserInformation = Make<QGroupBox>(tab, "fraUserInformation");
     labUserName = MakeLabel(fraUserInformation, "labUserName");
     txtRegUsername = Make<QLineEdit>(fraUserInformation, "txtRegUsername");
@@ -470,8 +474,7 @@ void frmGeneralSettings::createControls()
     page->addStretch();
 
     // ---- Tab 3: data storage
-    MakePage(SSTab1, 3, &page);
-    tab = SSTab1->widget(3);
+    tab = MakePage(SSTab1, 3, &page);
     fraDeviceSettings = Make<QGroupBox>(tab, "fraDeviceSettings");
     auto* foldersGrid = new QGridLayout(fraDeviceSettings);
     QLabel** rowLabels[] = {&labDeviceSettings, &labProtocols, &labMeasdata, &labGraphic, &labStatistics, &labPlugins};
@@ -546,6 +549,8 @@ void frmGeneralSettings::createControls()
     grdResultStoreLines->verticalHeader()->hide();
     grdResultStoreLines->horizontalHeader()->setStretchLastSection(true);
     grdResultStoreLines->setMinimumHeight(4 * grdResultStoreLines->fontMetrics().height());
+    // Tab leaves the list for the next control; the arrow keys move between its cells.
+    grdResultStoreLines->setTabKeyNavigation(false);
     txtResultStorePort->setMaximumWidth(80);
     // Names and folders longer than their boxes scroll; the tool tip shows them whole.
     for (QLineEdit* box : {txtResultStoreHost, txtResultStoreDatabase, txtResultStoreUser, txtResultStoreLine})
@@ -591,8 +596,7 @@ void frmGeneralSettings::createControls()
     page->addStretch();
 
     // ---- Tab 4: backup
-    MakePage(SSTab1, 4, &page);
-    tab = SSTab1->widget(4);
+    tab = MakePage(SSTab1, 4, &page);
     fraDownload = Make<QGroupBox>(tab, "fraDownload");
     chkSaveUnnamedPrograms = Make<QCheckBox>(fraDownload, "chkSaveUnnamedPrograms");
     (new QVBoxLayout(fraDownload))->addWidget(chkSaveUnnamedPrograms);
@@ -636,8 +640,7 @@ void frmGeneralSettings::createControls()
     page->addWidget(labTextStandard1);
 
     // ---- Tab 5: actions
-    MakePage(SSTab1, 5, &page);
-    tab = SSTab1->widget(5);
+    tab = MakePage(SSTab1, 5, &page);
     lvwPlugins = Make<QTreeWidget>(tab, "lvwPlugins");
     lvwPlugins->setRootIsDecorated(false);
     lvwPlugins->setColumnCount(kActionColumns);
@@ -663,8 +666,7 @@ void frmGeneralSettings::createControls()
     page->addLayout(pluginButtons);
 
     // ---- Tab 6: printing
-    MakePage(SSTab1, 6, &page);
-    tab = SSTab1->widget(6);
+    tab = MakePage(SSTab1, 6, &page);
     fraProtocolIcon = Make<QGroupBox>(tab, "fraProtocolIcon");
     imgProtocolIcon = MakeLabel(fraProtocolIcon, "imgProtocolIcon");
     imgProtocolIcon->setScaledContents(true);
@@ -698,8 +700,7 @@ void frmGeneralSettings::createControls()
     page->addStretch();
 
     // ---- Tab 7: presentation
-    MakePage(SSTab1, 7, &page);
-    tab = SSTab1->widget(7);
+    tab = MakePage(SSTab1, 7, &page);
     fraMessages = Make<QGroupBox>(tab, "fraMessages");
     chkCommunicationCountMessage = Make<QCheckBox>(fraMessages, "chkCommunicationCountMessage");
     chkSettingsChangedMessage = Make<QCheckBox>(fraMessages, "chkSettingsChangedMessage");
@@ -734,8 +735,7 @@ void frmGeneralSettings::createControls()
     page->addLayout(presentationRow);
 
     // ---- Tab 8: colours
-    MakePage(SSTab1, 8, &page);
-    tab = SSTab1->widget(8);
+    tab = MakePage(SSTab1, 8, &page);
     fraColors = Make<QGroupBox>(tab, "fraColors");
     auto* coloursGrid = new QGridLayout(fraColors);
     const std::vector<ColourSetting>& colours = GeneralSettingsColours();
@@ -769,8 +769,7 @@ void frmGeneralSettings::createControls()
     page->addLayout(coloursRow);
 
     // ---- Tab 9: measurement mode
-    MakePage(SSTab1, 9, &page);
-    tab = SSTab1->widget(9);
+    tab = MakePage(SSTab1, 9, &page);
     fraMeasmode = Make<QGroupBox>(tab, "fraMeasmode");
     labMaxCurvesMeas = MakeLabel(fraMeasmode, "labMaxCurvesMeas");
     txtKurvenScharMessbetrieb = Make<QLineEdit>(fraMeasmode, "txtKurvenScharMessbetrieb");
@@ -1560,6 +1559,25 @@ bool frmGeneralSettings::eventFilter(QObject* watched, QEvent* event)
 // ---------------------------------------------------------------------------------------------
 // OK, Cancel, Help
 
+bool frmGeneralSettings::checkStoreLines()
+{
+    // A folder of the other lines' list names the line whose data lie there: one without it is said,
+    // never dropped without a word.
+    for (int row = 0; row < grdResultStoreLines->rowCount(); ++row) {
+        const QTableWidgetItem* line = grdResultStoreLines->item(row, 0);
+        const QTableWidgetItem* folder = grdResultStoreLines->item(row, 1);
+        if ((line && !line->text().trimmed().isEmpty()) || !folder || folder->text().trimmed().isEmpty())
+            continue;
+        SSTab1->setCurrentIndex(kTabDataStorage);
+        grdResultStoreLines->setCurrentCell(row, 0);
+        grdResultStoreLines->setFocus();
+        uiServices().msgBox(TextWith(kTextStoreLineUnnamed, folder->text().trimmed(), kLineBreak), vbExclamation,
+                            fkt_SystemGetText(3000));
+        return false;
+    }
+    return true;
+}
+
 bool frmGeneralSettings::checkNumberBoxes()
 {
     struct Check {
@@ -1609,7 +1627,7 @@ void frmGeneralSettings::cmdOk_Click()
 {
     // A password typed but not yet checked is checked first, as when its box is left.
     txtRegPassword_Validate();
-    if (!checkNumberBoxes())
+    if (!checkNumberBoxes() || !checkStoreLines())
         return;
     // 1. The guard.
     if (fkt_DataCheckUserPassword(fkt_SystemGetText(6921)) != kGuardGranted)
@@ -1789,6 +1807,9 @@ void frmGeneralSettings::loadResultStore()
     }
     // The lines and their folders show whole: the list is as wide as they need (within reason).
     grdResultStoreLines->resizeColumnsToContents();
+    // The line's column has room for a line's name also while it is empty.
+    const QFontMetrics metrics = grdResultStoreLines->fontMetrics();
+    grdResultStoreLines->setColumnWidth(0, std::max(grdResultStoreLines->columnWidth(0), kStoreLineNameChars * metrics.averageCharWidth()));
     const int needed = grdResultStoreLines->horizontalHeader()->length()
         + grdResultStoreLines->verticalScrollBar()->sizeHint().width() + 2 * grdResultStoreLines->frameWidth();
     grdResultStoreLines->setMinimumWidth(std::min(needed, 900));

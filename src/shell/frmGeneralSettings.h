@@ -325,6 +325,9 @@ private:
     /// The numeric boxes' check at OK: false (with a message naming the field) when one holds no
     /// whole number or one outside its setting's range.
     bool checkNumberBoxes();
+    /// The other lines' folders at OK: false (with a message naming the folder) when a folder has no
+    /// line's name.
+    bool checkStoreLines();
     /// Takes every setting over, saves and re-opens the ports (OK after its questions).
     void takeOver();
     /// The results store's settings as the fields give them (the rest from the settings).

@@ -60,7 +60,8 @@ void FormDialog::setDesignSize(double widthTwips, double heightTwips)
     QSize size = DialogClientSize(widthTwips, heightTwips);
     if (layout())
         size = size.expandedTo(layout()->minimumSize());
-    setFixedSize(size);
+    // Never beyond the screen the dialog opens on, whatever its texts and values ask for.
+    setFixedSize(FittingClientSize(this, size));
 }
 
 void FormDialog::reject()

@@ -5,11 +5,13 @@
 #include "toolbox/modMessage.h"
 #include "toolbox/modOpenWindows.h"
 #include "toolbox/modText.h"
+#include "toolbox/modWindowUse.h"
 #include "toolbox/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 
 #include <cmath>
@@ -123,8 +125,27 @@ void frmMessage::LayOut(const MessageRequest& request, bool showNextTimeOption)
     labText->setText(ShownText(request.message));
     labText->adjustSize();
     labText->move(TwipsToPixels(left), TwipsToPixels(kLabelTop));
-    const double labelWidth = PixelsToTwips(labText->width());
-    const double labelHeight = PixelsToTwips(labText->height());
+    // A message that would make the window larger than its screen scrolls in the room the screen has.
+    const QSize room = ScreenRoom(this);
+    const int highest = room.height() - TwipsToPixels(kLabelTop + 200 + kButtonHeight + (showNextTimeOption ? 1100 : 650));
+    const int widest = room.width() - TwipsToPixels(left + kRightMargin);
+    QWidget* text = labText;
+    if (labText->height() > highest || labText->width() > widest) {
+        if (!scrText) {
+            scrText = new QScrollArea(this);
+            scrText->setObjectName(QStringLiteral("scrText"));
+            scrText->setFrameShape(QFrame::NoFrame);
+            scrText->setFocusPolicy(Qt::NoFocus);
+            scrText->setWidget(labText);
+        }
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrText);
+        scrText->setGeometry(TwipsToPixels(left), TwipsToPixels(kLabelTop), std::max(1, std::min(labText->width() + bar, widest)),
+                             std::max(1, std::min(labText->height() + bar, highest)));
+        scrText->show();
+        text = scrText;
+    }
+    const double labelWidth = PixelsToTwips(text->width());
+    const double labelHeight = PixelsToTwips(text->height());
     double windowWidth = std::max(left + labelWidth + kRightMargin, left + 3 * width + 2 * kButtonGap + kRightMargin);
     const double checkWidth = std::max(kCheckWidth, PixelsToTwips(chkDoNotShow->sizeHint().width()));
     if (showNextTimeOption)

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace tormelle {
 
@@ -29,6 +30,7 @@ public:
     QLabel* pboIconExclamation;
     QLabel* pboIconInformation;
     QLabel* labText;           ///< the message; sizes itself to its text
+    QScrollArea* scrText = nullptr;  ///< holds the message where it needs more room than the screen has
     QPushButton* Button1;      ///< result 1
     QPushButton* Button2;      ///< result 2
     QPushButton* Button3;      ///< result 3

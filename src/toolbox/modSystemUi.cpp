@@ -6,20 +6,30 @@
 #include "toolbox/modFormControls.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/modWindowUse.h"
 #include "toolbox/ModalDialog.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
+#include <QMainWindow>
 #include <QGuiApplication>
 #include <QMap>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <climits>
 
 namespace tormelle {
 
@@ -80,6 +90,71 @@ bool WidgetUiServices::showModalForm(const QString& formName, const QString& arg
 
 namespace {
 
+/// The text of a box that would be higher than its screen, in a scroll area as high as the screen has
+/// room for: the box stays whole on the screen, buttons included, and every line of its text can be read.
+class ScrollingBoxText : public QScrollArea {
+public:
+    ScrollingBoxText(QLabel* label, int highest) : m_label(label), m_highest(highest)
+    {
+        setObjectName(QStringLiteral("scrBoxText"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFocusPolicy(Qt::NoFocus);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setWidget(label);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int text = m_label->hasHeightForWidth() ? m_label->heightForWidth(std::max(1, width - bar()))
+                                                      : m_label->sizeHint().height();
+        return std::min(m_highest, text);
+    }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(m_label->minimumSizeHint().width() + bar(), std::min(m_highest, m_label->minimumSizeHint().height()));
+    }
+    QSize sizeHint() const override
+    {
+        const QSize text = m_label->sizeHint();
+        return QSize(text.width() + bar(), std::min(m_highest, text.height()));
+    }
+
+private:
+    int bar() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this); }
+    QLabel* m_label;
+    int m_highest;
+};
+
+/// Puts the box's text into a scroll area where the text, broken into lines as the box breaks it, would
+/// make the box higher than the free area of its screen.
+void FitBoxTextToScreen(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!grid || !label)
+        return;
+    const QSize room = ScreenRoom(&box);
+    // The box breaks its text at half the screen's width at least; buttons, margins and the title's room
+    // take about the height of eight lines.
+    const QFontMetrics metrics(label->font());
+    const int lineWidth = std::max(200, std::min(room.width() - 100, std::max(500, room.width() / 2)));
+    const int textHeight = metrics.boundingRect(QRect(0, 0, lineWidth, INT_MAX / 2), Qt::TextWordWrap, label->text()).height();
+    const int highest = room.height() - 8 * metrics.lineSpacing() - 40;
+    if (textHeight <= highest || highest <= 0)
+        return;
+    const int index = grid->indexOf(label);
+    if (index < 0)
+        return;
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    grid->removeWidget(label);
+    grid->addWidget(new ScrollingBoxText(label, highest), row, column, rows, columns);
+}
+
 QMessageBox::Icon BoxIcon(int style)
 {
     switch (style & 0x70) {
@@ -93,23 +168,85 @@ QMessageBox::Icon BoxIcon(int style)
 
 }  // namespace
 
-void WidgetUiServices::notice(const QString& text, int style, const QString& caption, long)
+namespace {
+
+QPointer<QMessageBox>& ShownNotice()
 {
     // What opens no window (the PLC's commands) leaves its notices to the messages.
     if (fkt_SystemOpensNoWindow())
         return;
     static QPointer<QMessageBox> shown;
+    return shown;
+}
+
+/// Gives the notice the program's main window as its owner, so that it stands above it: a notice given
+/// before that window was shown (at start) otherwise stays behind it. A window that comes and goes is no
+/// owner: the notice would go with it.
+void OwnNotice(QMessageBox* notice)
+{
+    if (!notice || notice->parentWidget())
+        return;
+    QWidget* owner = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible() && !w->parentWidget())
+            owner = w;
+    if (!owner)
+        return;
+    const bool visible = notice->isVisible();
+    const QPoint place = notice->pos();
+    notice->setParent(owner, notice->windowFlags());
+    if (visible) {
+        notice->move(place);
+        notice->show();
+        notice->raise();
+    }
+}
+
+/// Watches for the owner of the program's boxes coming up while a notice without an owner is shown.
+class NoticeOwnerWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+            QMessageBox* notice = ShownNotice();
+            if (notice && watched != notice && !notice->parentWidget() && notice->isVisible())
+                QTimer::singleShot(0, notice, [notice] { OwnNotice(notice); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+void WidgetUiServices::notice(const QString& text, int style, const QString& caption, long)
+{
+    QPointer<QMessageBox>& shown = ShownNotice();
+    // One closed a moment ago is on its way out (deleted on close): a new one takes its place.
+    if (shown && !shown->isVisible()) {
+        shown->deleteLater();
+        shown = nullptr;
+    }
     if (!shown) {
         shown = new QMessageBox;
         shown->setObjectName(QStringLiteral("msgNotice"));
         shown->setAttribute(Qt::WA_DeleteOnClose);
         shown->setWindowModality(Qt::NonModal);
         shown->setStandardButtons(QMessageBox::Ok);
+        static QPointer<NoticeOwnerWatch> watch;
+        if (!watch && qApp) {
+            watch = new NoticeOwnerWatch(qApp);
+            qApp->installEventFilter(watch);
+        }
     }
     shown->setWindowTitle(caption);
     shown->setText(PlainLineBreaks(text));
     shown->setIcon(BoxIcon(style));
+    OwnNotice(shown);
     shown->show();
+    shown->raise();
 }
 
 int WidgetUiServices::msgBox(const QString& text, int style, const QString& caption)
@@ -152,6 +289,7 @@ int WidgetUiServices::msgBox(const QString& text, int style, const QString& capt
     const int defaultIndex = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
     if (defaultIndex < buttons.size())
         box.setDefaultButton(buttons[defaultIndex].standard);
+    FitBoxTextToScreen(box);
     const auto pressed = static_cast<QMessageBox::StandardButton>(shown.exec());
     for (const Button& b : buttons)
         if (b.standard == pressed)

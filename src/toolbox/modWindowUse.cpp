@@ -4,13 +4,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace tormelle {
 
@@ -75,6 +82,83 @@ namespace {
 
 /// Title bar and frame a window manager adds to a window that has none yet (at its first show).
 constexpr QMargins kAssumedFrame(3, 22, 3, 3);
+/// How much smaller than the free area a maximised window's frame may be and still fill it.
+constexpr int kMaximisedSlack = 8;
+
+}  // namespace
+
+QRect FrameOf(const QWidget* window)
+{
+    QRect frame = window->frameGeometry();
+    if (frame == window->geometry() && !(window->windowFlags() & Qt::FramelessWindowHint))
+        frame = frame.marginsAdded(kAssumedFrame);
+    return frame;
+}
+
+QRect WindowScreenArea(const QWidget* window)
+{
+    const QScreen* screen = QGuiApplication::screenAt(FrameOf(window).center());
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QSize ScreenRoom(const QWidget* window)
+{
+    const QRect area = WindowScreenArea(window);
+    if (area.isEmpty())
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QRect frame = FrameOf(window);
+    const QSize frameExtra = frame.size() - window->size();
+    return (area.size() - frameExtra).expandedTo(QSize(1, 1));
+}
+
+QSize FittingClientSize(const QWidget* window, const QSize& size) { return size.boundedTo(ScreenRoom(window)); }
+
+namespace {
+
+class ScrollingPage : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        const QWidget* page = widget();
+        if (!page)
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return page->sizeHint().expandedTo(page->minimumSizeHint()) + QSize(frame, frame);
+    }
+    QSize minimumSizeHint() const override
+    {
+        // As wide as the page needs with a scroll bar beside it, but never wider than the screen leaves
+        // room for beside the window's other controls (the page then scrolls sideways too); as high as a
+        // few lines.
+        const QWidget* page = widget();
+        const int frame = 2 * frameWidth();
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        int width = page ? page->minimumSizeHint().width() + bar + frame : QScrollArea::minimumSizeHint().width();
+        width = std::min(width, std::max(bar + frame, ScreenRoom(window()).width() * 3 / 4));
+        return QSize(width, 6 * fontMetrics().height() + frame);
+    }
+};
+
+}  // namespace
+
+QScrollArea* MakeScrollingPage(QWidget* page)
+{
+    auto* scroll = new ScrollingPage;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(page);
+    return scroll;
+}
+
+namespace {
 
 class WindowsOnScreen : public QObject {
 public:
@@ -83,44 +167,97 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched->isWidgetType())
-            keepOnScreen(static_cast<QWidget*>(watched));
+        if (!watched->isWidgetType() || m_busy)
+            return QObject::eventFilter(watched, event);
+        auto* w = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::Show:
+            // Its size first, so that a dialog that places itself over its owner does so at the size
+            // it keeps; such a dialog is placed once it has (at ShowToParent), every other window now.
+            if (PlacesItself(w))
+                m_placing.insert(w);
+            keepOnScreen(w, !m_placing.contains(w), true);
+            break;
+        case QEvent::ShowToParent:
+            m_placing.remove(w);
+            keepOnScreen(w, true, true);
+            break;
+        case QEvent::Move:
+            // What the program does with a window already shown (its place restored); where the user
+            // drags it is the user's.
+            if (!event->spontaneous() && w->isVisible())
+                keepOnScreen(w, !m_placing.contains(w));
+            break;
+        case QEvent::WindowStateChange:
+            // A window given back its normal size from maximised is kept on the screen once it has it.
+            if (w->isWindow() && w->isVisible() && !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
+                const QPointer<QWidget> window(w);
+                QTimer::singleShot(0, this, [this, window] {
+                    if (window && window->isVisible())
+                        keepOnScreen(window, true);
+                });
+            }
+            break;
+        case QEvent::Resize:
+            // A window grown with its contents, or given back its normal size from maximised.
+            if (w->isVisible())
+                keepOnScreen(w, !m_placing.contains(w));
+            break;
+        default:
+            break;
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    static void keepOnScreen(QWidget* w)
+    /// A dialog that has not been placed yet stands over its owner (or in the middle of its screen) at
+    /// its show, by its own rule.
+    static bool PlacesItself(const QWidget* w)
     {
-        if (!w->isWindow())
+        return qobject_cast<const QDialog*>(w) && !w->testAttribute(Qt::WA_Moved);
+    }
+
+    void keepOnScreen(QWidget* w, bool place, bool showing = false)
+    {
+        if (!w->isWindow() || (w->windowState() & (Qt::WindowMinimized | Qt::WindowFullScreen)))
             return;
         const Qt::WindowType type = w->windowType();
         if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop || type == Qt::SubWindow)
             return;
-        QRect frame = w->frameGeometry();
-        if (frame == w->geometry() && !(w->windowFlags() & Qt::FramelessWindowHint))
-            frame = frame.marginsAdded(kAssumedFrame);
-        const QScreen* screen = QGuiApplication::screenAt(frame.center());
-        if (!screen)
-            screen = w->screen();
-        if (!screen)
-            screen = QGuiApplication::primaryScreen();
-        if (!screen)
+        m_busy = true;
+        const QRect area = WindowScreenArea(w);
+        // A maximised window (one being shown so, or one that fills the free area) is placed and sized by
+        // the window system, on the free area once its least size allows it: only that is seen to here,
+        // and it stays maximised. One that says it is maximised at a smaller size is kept on the screen.
+        const QRect shown = FrameOf(w);
+        const bool fillsArea = shown.width() >= area.width() - kMaximisedSlack && shown.height() >= area.height() - kMaximisedSlack;
+        if ((w->windowState() & Qt::WindowMaximized) && (showing || fillsArea)) {
+            if (!area.isEmpty())
+                w->setMinimumSize(w->minimumSize().boundedTo(ScreenRoom(w)));
+            m_busy = false;
             return;
-        const QRect area = screen->availableGeometry();
-        // A window that may change its size is never larger than the free area of its screen (a size it
-        // was given or computed for its values); a window of one size keeps it.
-        if ((frame.width() > area.width() || frame.height() > area.height()) && w->minimumSize() != w->maximumSize()) {
-            const QSize frameExtra = frame.size() - w->size();
-            const QSize room = (area.size() - frameExtra).boundedTo(w->size()).expandedTo(QSize(1, 1));
-            w->setMinimumSize(w->minimumSize().boundedTo(room));
-            w->resize(room);
-            frame.setSize(w->size() + frameExtra);
         }
-        const QRect kept = KeptInArea(frame, area);
-        // A window's position is that of its frame.
-        if (kept != frame)
-            w->move(kept.topLeft());
+        QRect frame = FrameOf(w);
+        if (!area.isEmpty()) {
+            // A window that may change its size is never larger than the free area of its screen (a size
+            // it was given or computed for its values); a window of one size keeps it.
+            if ((frame.width() > area.width() || frame.height() > area.height()) && w->minimumSize() != w->maximumSize()) {
+                const QSize frameExtra = frame.size() - w->size();
+                const QSize room = (area.size() - frameExtra).boundedTo(w->size()).expandedTo(QSize(1, 1));
+                w->setMinimumSize(w->minimumSize().boundedTo(room));
+                w->resize(room);
+                frame.setSize(w->size() + frameExtra);
+            }
+            const QRect kept = KeptInArea(frame, area);
+            // A window's position is that of its frame.
+            if (place && kept != frame)
+                w->move(kept.topLeft());
+        }
+        m_busy = false;
     }
+
+    bool m_busy = false;  ///< a change of the filter's own is under way
+    QSet<QWidget*> m_placing;  ///< dialogs between their show and their own placement over their owner
 };
 
 }  // namespace

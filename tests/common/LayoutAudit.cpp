@@ -623,7 +623,11 @@ void CheckPlaces(Audit& a, const QList<QWidget*>& controls)
             if (c == bar || bar->isAncestorOf(c) || c->isAncestorOf(bar) || Internal(c))
                 continue;
             const QRect r = Occupied(c).boundingRect();
-            const QRect place(c->parentWidget()->mapTo(a.window, r.topLeft()), r.size());
+            QRect place(c->parentWidget()->mapTo(a.window, r.topLeft()), r.size());
+            // Of a control in a scrolled area only what its viewport shows.
+            for (const QWidget* p = c->parentWidget(); p && p != a.window; p = p->parentWidget())
+                if (p->objectName() == QLatin1String("qt_scrollarea_viewport"))
+                    place = place.intersected(QRect(p->mapTo(a.window, QPoint(0, 0)), p->size()));
             const QRect overlap = place.intersected(barRect);
             if (overlap.width() > kTolerance && overlap.height() > kTolerance)
                 a.findings.append({a.windowName, a.language, a.nameOf(c), QStringLiteral("under the status bar"),
@@ -858,6 +862,9 @@ QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, c
     const QString suffix = QLatin1Char('_') + (language.isEmpty() ? CurrentLanguage() : language);
     ProcessLayoutEvents();
     QStringList lines = AuditLayout(window, windowName, language, checks);
+    // A window shown stands whole on its screen (the tests' screen is the smallest a line's PC has).
+    if (window->isVisible())
+        lines += AuditWindowOnScreen(window, windowName);
     if (!(checks & kCheckOneLanguage))
         lines += AuditLanguage(window, windowName, language);
     // A dialog gives the keyboard to one of its controls when it is shown.

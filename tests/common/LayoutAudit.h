@@ -109,7 +109,8 @@ QStringList AuditFirstFocus(QWidget* window, const QString& windowName);
 
 /// The audit at the present size and again at the window's minimum size (the window made as small as a
 /// user could make it, its own minimum-size rules applied); the size is put back afterwards. Each line
-/// says at which of the two sizes it was found. With TORMELLE_SCREENSHOT_DIR set, the window is dumped
+/// says at which of the two sizes it was found. A window that is shown is also checked to stand whole on
+/// its screen (AuditWindowOnScreen). With TORMELLE_SCREENSHOT_DIR set, the window is dumped
 /// at both sizes as <windowName>_<language> and <windowName>_minimum_<language>. The language pass
 /// (LanguageAudit.h) runs at the present size, and a dialog that is shown is made active and asked to
 /// give the keyboard to a control that Tab moves on from (AuditFirstFocus).

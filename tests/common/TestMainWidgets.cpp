@@ -1,12 +1,15 @@
-// Main of the window tests.
+// Main of the window tests: the windows are kept on their screen as start-up keeps them in the program.
 
 #include "common/TestMain.h"
+#include "toolbox/modWindowUse.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     return tormelle::test::RunTestProgram(argc, argv, [](int& c, char** v) -> std::unique_ptr<QCoreApplication> {
-        return std::make_unique<QApplication>(c, v);
+        auto app = std::make_unique<QApplication>(c, v);
+        tormelle::sub_FormatKeepWindowsOnScreen();
+        return app;
     });
 }

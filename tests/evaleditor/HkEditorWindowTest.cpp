@@ -246,10 +246,13 @@ TEST_F(HkEditor, ValuesAreCheckedWithTheirMessages)
     EXPECT_EQ(envelopeEditState().sngHkDeltaY, 2048.0F);
     EXPECT_EQ(f.txtEnvelopeDeltaY->Value(), 2048.0);
 
+    // Beyond the limit: refused, and the previous value is put back as the refusal says.
+    f.txtEnvelopeXMax->setValue(8.5);
     f.txtEnvelopeXMax->setValue(20.0);
     ASSERT_EQ(ui->boxes.size(), 2);
     EXPECT_EQ(ui->boxes[1].caption, QStringLiteral("X-Maximum Limit Envelope"));
-    EXPECT_FLOAT_EQ(static_cast<float>(f.txtEnvelopeXMax->Value()), 9.9F);
+    EXPECT_TRUE(ui->boxes[1].text.contains(QStringLiteral("previous number value is being restored"))) << ui->boxes[1].text.toStdString();
+    EXPECT_FLOAT_EQ(static_cast<float>(f.txtEnvelopeXMax->Value()), 8.5F);
     for (const RecordingUiServices::Box& b : ui->boxes)
         boxes << b.caption + QStringLiteral(" | ") + b.text;
 
@@ -274,6 +277,8 @@ TEST_F(HkEditor, ValuesAreCheckedWithTheirMessages)
     }
 }
 
+// The refusal says that the previous value is put back, and it is: the value the field held before the
+// entry, not the limit.
 TEST_F(HkEditor, ARefusedXLimitIsSaidOnceTheFieldKeepsTheFocusAndNoRestoredValueIsCheckedAgain)
 {
     OpenNew();
@@ -297,7 +302,7 @@ TEST_F(HkEditor, ARefusedXLimitIsSaidOnceTheFieldKeepsTheFocusAndNoRestoredValue
         double kept;
     };
     for (const Case& c : {Case{f.txtEnvelopeXMax, "8.75", QStringLiteral("X-Maximum Limit Envelope"), 9.0},
-                          Case{f.txtEnvelopeXMin, "-1", QStringLiteral("X-Minimum Limit Envelope"), 0.0}}) {
+                          Case{f.txtEnvelopeXMin, "-1", QStringLiteral("X-Minimum Limit Envelope"), 1.5}}) {
         SCOPED_TRACE(c.typed);
         ui->boxes.clear();
         QLineEdit* edit = c.field->lineEdit();

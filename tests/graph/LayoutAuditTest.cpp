@@ -256,9 +256,18 @@ TEST(LayoutAudit, FindsACaptionTouchingItsBoxACutSmallFontAWindowLargerThanItsSc
 
     EXPECT_TRUE(AuditWindowOnScreen(&window, QStringLiteral("frmTest")).isEmpty());
     const QRect area = window.screen()->availableGeometry();
-    window.resize(area.width() + 100, 200);
+    // A window of one size keeps the size it was given, however large (one that may change its size is
+    // made to fit its screen when it shows).
+    window.setFixedSize(area.width() + 100, 200);
     QApplication::processEvents();
     EXPECT_TRUE(Mentions(AuditWindowOnScreen(&window, QStringLiteral("frmTest")), QStringLiteral("larger than the screen")));
+    // The audit of a shown window names one that does not fit its screen.
+    QDialog fixed;
+    fixed.setFixedSize(area.width() + 40, 300);
+    fixed.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(Mentions(AuditLayoutAtBothSizes(&fixed, QStringLiteral("frmFixed")), QStringLiteral("larger than the screen")));
+    fixed.hide();
 
     QDialog dialog;
     Put<QLineEdit>(&dialog, "txtOne", QRect(10, 10, 100, 20))->setFocusPolicy(Qt::ClickFocus);

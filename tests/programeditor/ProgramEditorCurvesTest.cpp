@@ -602,10 +602,11 @@ TEST_F(ProgramEditorCurves, TheDemosEnvelopeMovesWithinItsTaughtReferenceAndABox
     type(hk->txtEnvelopeXMin, "1");
     EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.first().text.toStdString();
     EXPECT_FLOAT_EQ(envelopeEditState().sngHkXMin, 1.0F);
-    // Beyond it: said once, the field at the reference's end and still in focus.
+    // Beyond it: said once, the previous value put back as the message says, the field still in focus.
     type(hk->txtEnvelopeXMax, "9.5");
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("X-Maximum Limit Envelope"));
-    EXPECT_NEAR(hk->txtEnvelopeXMax->Value(), 9.2, 1e-4);
+    EXPECT_NEAR(hk->txtEnvelopeXMax->Value(), 8.75, 1e-4);
+    EXPECT_FLOAT_EQ(envelopeEditState().sngHkXMax, 8.75F);
     EXPECT_TRUE(hk->txtEnvelopeXMax->lineEdit()->hasFocus());
 }

@@ -1364,6 +1364,48 @@ TEST_F(GeneralSettings, TheResultStoreFieldsLoadAndOkKeepsThemWithoutAnyPassword
     shellHooks().startResultStore = nullptr;
 }
 
+// The other lines' list: its line column has room for a line's name while it is empty, a folder typed
+// without its line's name is named at OK (nothing is written), and Tab leaves the list.
+TEST_F(GeneralSettings, TheOtherLinesListNamesAFolderWithoutItsLineAndTabLeavesIt)
+{
+    loadSettings("[RESULTSTORE]\r\nEngine=1\r\nHost=127.0.0.1\r\nLine=L3\r\n");
+    auto d = open();
+    d->show();
+    d->SSTab1->setCurrentIndex(3);
+    QApplication::processEvents();
+    QTableWidget* list = d->grdResultStoreLines;
+    EXPECT_GE(list->columnWidth(0), list->fontMetrics().horizontalAdvance(QStringLiteral("LINE-NORTH-03")))
+        << "the line column with room for a name";
+
+    list->setItem(0, 1, new QTableWidgetItem(QStringLiteral("//srv/l7/data")));
+    ui->boxes.clear();
+    d->cmdOk->click();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("//srv/l7/data"))) << ui->boxes[0].text.toStdString();
+    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("no line's name"))) << ui->boxes[0].text.toStdString();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->SSTab1->currentIndex(), 3);
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(list->currentColumn(), 0);
+    EXPECT_EQ(valueOf("RESULTSTORE", "OtherLineFolder1"), QStringLiteral("<missing>")) << "nothing written";
+
+    // Tab moves on from the list to the next control.
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    list->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 5000));
+    QTest::keyClick(list, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_FALSE(list->hasFocus()) << "Tab stays in the list";
+
+    list->setItem(0, 0, new QTableWidgetItem(QStringLiteral("L7")));
+    ui->boxes.clear();
+    d->cmdOk->click();
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(valueOf("RESULTSTORE", "OtherLine1"), QStringLiteral("L7"));
+    EXPECT_EQ(valueOf("RESULTSTORE", "OtherLineFolder1"), QStringLiteral("//srv/l7/data"));
+}
+
 TEST_F(GeneralSettings, TestConnectionSaysWhatIsWrongInWordsInEveryLanguage)
 {
     const int refused = FreeLoopbackPort();

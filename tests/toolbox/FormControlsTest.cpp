@@ -34,6 +34,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -43,6 +44,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace tormelle;
 
@@ -755,6 +758,64 @@ TEST(WindowsOnScreen, EveryWindowShownPartlyOutsideItsScreenComesOnIt)
     inside.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&inside));
     EXPECT_EQ(inside.pos(), QPoint(area.left() + 100, area.top() + 100));
+}
+
+// A box or dialog opens over the window it belongs to, as dialogs do, not at the screen's top left
+// corner; one whose owner stands at the screen's edge still opens whole on the screen.
+TEST(WindowsOnScreen, ADialogOpensOverItsOwnerAndOnTheScreen)
+{
+    sub_FormatKeepWindowsOnScreen();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct { const char* what; QPoint ownerAt; } cases[] = {
+        {"owner in the middle", {area.left() + 300, area.top() + 250}},
+        {"owner at the bottom right", {area.right() - 250, area.bottom() - 120}},
+    };
+    for (const auto& c : cases) {
+        QWidget owner;
+        owner.resize(400, 300);
+        owner.move(c.ownerAt);
+        owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        QDialog box(&owner);
+        box.resize(220, 120);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        EXPECT_TRUE(area.contains(box.frameGeometry())) << c.what;
+        const QRect inArea = owner.frameGeometry().intersected(area);
+        if (inArea.width() >= box.frameGeometry().width() + 40 && inArea.height() >= box.frameGeometry().height() + 40) {
+            EXPECT_LE(std::abs(box.geometry().center().x() - owner.geometry().center().x()), 4) << c.what;
+            EXPECT_LE(std::abs(box.geometry().center().y() - owner.geometry().center().y()), 40) << c.what;
+        } else {
+            EXPECT_NE(box.frameGeometry().topLeft(), area.topLeft()) << c.what;
+        }
+    }
+}
+
+// A window the program moves or makes larger after it was shown (a place restored, a size grown with
+// its contents) stays on its screen, title bar included; what the user drags is the user's.
+TEST(WindowsOnScreen, AWindowMovedOrGrownByTheProgramAfterItsShowStaysOnItsScreen)
+{
+    sub_FormatKeepWindowsOnScreen();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.resize(400, 300);
+    window.move(area.left() + 100, area.top() + 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.setGeometry(area.left() + 10, area.top(), 400, 300);  // the client at the top: the title bar above
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(window.frameGeometry())) << window.frameGeometry().y();
+    window.move(area.left() + 20, area.bottom() - 100);
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(window.frameGeometry())) << window.frameGeometry().y();
+    window.resize(area.width() + 300, area.height() + 200);
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(window.frameGeometry())) << window.width() << "x" << window.height();
+    EXPECT_LAYOUT_CLEAN(test::AuditWindowOnScreen(&window, QStringLiteral("grown")));
+    // The room a window has for its client on its screen: the free area less its frame.
+    const QSize room = ScreenRoom(&window);
+    EXPECT_EQ(room + (window.frameGeometry().size() - window.size()), area.size());
+    EXPECT_EQ(FittingClientSize(&window, QSize(5000, 100)), QSize(room.width(), 100));
 }
 
 // A dialog opens with a control that has the keyboard, also when its first control passes the keyboard

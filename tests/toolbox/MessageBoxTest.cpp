@@ -16,6 +16,7 @@
 #include <QFileSystemModel>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -23,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 
 using namespace tormelle;
@@ -498,4 +501,94 @@ TEST(FileDialog, OffersEveryFilterWithItsPatternsSeparated)
         EXPECT_EQ(offered, r.offered);
         EXPECT_EQ(patterns, r.patterns);
     }
+}
+
+// A box of either kind stands over the window it belongs to, whole on the screen, also with a message of
+// a hundred long lines (the files of a line that cannot be reached): its text then scrolls, and OK stays
+// in reach.
+TEST(BoxOnScreen, EveryBoxStandsWholeOverItsWindowWhateverItsText)
+{
+    setUiServices(std::make_unique<WidgetUiServices>());
+    test::LoadWindowTexts();
+    auto main = ShownWindow("frmMain", nullptr, false);
+    main->resize(500, 300);
+    main->move(200, 150);
+    QApplication::processEvents();
+    appState().lngOwnerHwnd = WindowHandle(main.get());
+    QStringList lines;
+    for (int i = 0; i < 100; ++i)
+        lines << QStringLiteral("\\\\line-%1\\Data\\2026\\12\\17\\Component %2.txt: the folder cannot be reached").arg(i % 8).arg(i);
+    const struct {
+        const char* what;
+        QString text;
+        std::function<void(const QString&)> ask;
+    } boxes[] = {
+        {"system box, short", QStringLiteral("Text"), [](const QString& t) { uiServices().msgBox(t, vbOKOnly, QStringLiteral("Caption")); }},
+        {"system box, long", lines.join(QLatin1Char('\n')), [](const QString& t) { uiServices().msgBox(t, vbExclamation, QStringLiteral("Caption")); }},
+        {"own box, short", QStringLiteral("Text"), [](const QString& t) { fkt_MessageShow(t, QStringLiteral("Caption"), QString(), QStringLiteral("OK"), QString(), 48, 2, QString()); }},
+        {"own box, long", lines.join(QLatin1Char('\n')), [](const QString& t) { fkt_MessageShow(t, QStringLiteral("Caption"), QString(), QStringLiteral("OK"), QString(), 48, 2, QString()); }},
+    };
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.what);
+        QStringList findings;
+        QRect frame;
+        bool okInView = false;
+        QTimer::singleShot(0, [&] {
+            (void)QTest::qWaitFor([] { QWidget* m = QApplication::activeModalWidget(); return m && m->isVisible(); }, 5000);
+            QWidget* shown = QApplication::activeModalWidget();
+            if (!shown)
+                return;
+            QApplication::processEvents();
+            frame = shown->frameGeometry();
+            findings = test::AuditWindowOnScreen(shown, QString::fromLatin1(box.what));
+            QAbstractButton* ok = qobject_cast<QMessageBox*>(shown)
+                ? qobject_cast<QMessageBox*>(shown)->button(QMessageBox::Ok)
+                : static_cast<QAbstractButton*>(shown->findChild<QPushButton*>(QStringLiteral("Button2")));
+            okInView = ok && ok->isVisible() && shown->rect().contains(QRect(ok->mapTo(shown, QPoint(0, 0)), ok->size()));
+            if (ok)
+                ok->click();
+        });
+        box.ask(box.text);
+        EXPECT_LAYOUT_CLEAN(findings);
+        EXPECT_TRUE(okInView);
+        // Over its window: its middle near the window's, not at the screen's top left corner.
+        EXPECT_NE(frame.topLeft(), QPoint(0, 0)) << frame.width() << "x" << frame.height();
+        if (frame.height() < 250) {
+            EXPECT_LE(std::abs(frame.center().y() - main->frameGeometry().center().y()), 30) << frame.y();
+        }
+        EXPECT_LE(std::abs(frame.center().x() - main->frameGeometry().center().x()), 30) << frame.x();
+    }
+    appState().lngOwnerHwnd = 0;
+    setUiServices(nullptr);
+}
+
+// A notice given before the main window shows (at a start whose results store does not answer) stands
+// above the main window once it shows: the main window owns it, and it stays shown with its text.
+TEST(SystemMessageBox, ANoticeGivenBeforeTheMainWindowShowsStandsAboveIt)
+{
+    setUiServices(std::make_unique<WidgetUiServices>());
+    // No main window of an earlier test stands on the screen: the one shown below is the program's.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w))
+            w->hide();
+    uiServices().notice(QStringLiteral("The results store does not answer."), vbExclamation, QStringLiteral("Store"), 0);
+    QMessageBox* notice = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("msgNotice") && w->isVisible())
+            notice = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(notice, nullptr);
+    const QPointer<QMessageBox> guard(notice);
+    QMainWindow main;
+    main.setObjectName(QStringLiteral("frmMain"));
+    main.resize(600, 400);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard && guard->parentWidget() == &main; }, 5000));
+    ASSERT_FALSE(guard.isNull());
+    EXPECT_TRUE(guard->isVisible());
+    EXPECT_TRUE(guard->isWindow());
+    EXPECT_EQ(guard->text(), QStringLiteral("The results store does not answer."));
+    guard->close();
+    QApplication::processEvents();
+    setUiServices(nullptr);
 }
