@@ -1,9 +1,12 @@
 // The program's resident memory as measurement mode runs on: 32 level-3 stations of the simulator
 // program (its own process) finish cycles as fast as the program fetches them, through the
 // measurement window with its 1 ms pass, every cycle written to its protocol file and stored in the
-// results store, as a line runs for weeks. The resident memory after 10^5 cycles against after 10^4
-// (by then every store, list and cache a run fills has met its bound). Goal: <= 1.1 x. The heap in use
-// (what the allocator holds for the program) is told beside it, at both counts.
+// results store, as a line runs for weeks. What grows between 10^4 and 10^5 cycles is what fills up to
+// its bound: the results store's page cache (16 MiB, its connection's cache_size) as the store's file
+// grows, and the allocator's arenas around the protocol texts on their way to the store's writer.
+// Goals: the resident memory grows by no more than that cache and 4 MiB from 10^4 to 10^5 cycles
+// (<= 20 MiB), and stays flat once the bounds are met (after 10^5 against after 5 * 10^4: <= 1.05 x).
+// The heap in use (what the allocator holds for the program) is told beside it, at every count.
 // TORMELLE_BENCH_MEMORY_CYCLES sets the last count (the first is a tenth of it).
 
 #include "support/BenchGoals.h"
@@ -133,8 +136,14 @@ void BM_ResidentMemoryOverCycles(benchmark::State& state)
     if (const char* set = std::getenv("TORMELLE_BENCH_MEMORY_CYCLES"); set && std::atol(set) >= 100)
         last = std::atol(set);
     const long first = last / 10;
-    const std::string what = "resident memory after " + std::to_string(last) + " cycles against after "
-                             + std::to_string(first);
+    const std::string what = "resident memory growth from " + std::to_string(first) + " to "
+                             + std::to_string(last) + " cycles";
+    const std::string flat = "resident memory after " + std::to_string(last) + " cycles against after "
+                             + std::to_string(last / 2);
+    const auto notMeasured = [&] {
+        bench::ReportGoalNotMeasured(what, "<=", 20);
+        bench::ReportGoalNotMeasured(flat, "<=", 1.05);
+    };
     bench::SimulatorProcess simulator;
     const quint16 port = bench::FreeStationPort(kStations, false);
     const QString parameters = folders->filePath(QStringLiteral("level3.txt"));
@@ -144,7 +153,7 @@ void BM_ResidentMemoryOverCycles(benchmark::State& state)
     if (port == 0 || !bench::SimulatorProcess::WriteParameterSet(parameters, PrepareProgram)
         || !simulator.start(entries)) {
         state.SkipWithError("the simulator did not start");
-        bench::ReportGoalNotMeasured(what, "<=", 1.1);
+        notMeasured();
         return;
     }
     SetUpProgram(port);
@@ -164,7 +173,7 @@ void BM_ResidentMemoryOverCycles(benchmark::State& state)
     ResultStore::instance().startWith(store, true);
     if (fkt_MeasStartMeasMode(0, 0) != 1 || !frmMeas::instance()) {
         state.SkipWithError("measurement mode did not start");
-        bench::ReportGoalNotMeasured(what, "<=", 1.1);
+        notMeasured();
         return;
     }
     frmMeas::instance()->resize(1280, 1024);
@@ -205,7 +214,7 @@ void BM_ResidentMemoryOverCycles(benchmark::State& state)
     ResultStore::instance().stop();
     if (!reached || residentFirst <= 0) {
         state.SkipWithError("the cycles were not fetched");
-        bench::ReportGoalNotMeasured(what, "<=", 1.1);
+        notMeasured();
         return;
     }
     const double ratio = static_cast<double>(residentLast) / static_cast<double>(residentFirst);
@@ -220,11 +229,13 @@ void BM_ResidentMemoryOverCycles(benchmark::State& state)
     // What grows until then, and where it stops: the results store's page cache (its connection's
     // cache_size) fills as the store's file grows, and the allocator's arenas settle around the
     // protocol texts on their way to the store's writer (a batch, or the queue's bound).
+    std::printf("resident after %ld cycles against after %ld: %.3f x\n", last, first, ratio);
+    bench::ReportGoal(what, (residentLast - residentFirst) / 1024.0, "MiB", "<=", 20);
     if (residentHalf > 0)
-        std::printf("resident after %ld cycles against after %ld: %.3f x (%+.1f MiB)\n", last, last / 2,
-                    static_cast<double>(residentLast) / static_cast<double>(residentHalf),
-                    (residentLast - residentHalf) / 1024.0);
-    bench::ReportGoal(what, ratio, "x", "<=", 1.1);
+        bench::ReportGoal(flat, static_cast<double>(residentLast) / static_cast<double>(residentHalf), "x", "<=",
+                          1.05);
+    else
+        bench::ReportGoalNotMeasured(flat, "<=", 1.05);
 }
 BENCHMARK(BM_ResidentMemoryOverCycles)->Unit(benchmark::kSecond)->Iterations(1);
 
