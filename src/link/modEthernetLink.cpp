@@ -610,6 +610,11 @@ public:
         }
     }
     bool Decided() const { return m_decided >= 0; }
+    /// The last whole answer with the request's number that did not fit the query. Nothing else came
+    /// while the query's time lasted: it is the station's own after all (an instrument that answers
+    /// its program number with something else), and its caller judges it as it stands, rather than a
+    /// time-out of a station that did answer.
+    const std::optional<EthernetOutcome>& Unfit() const { return m_unfit; }
     /// The collector that decided; before that, the newest.
     const EthernetAnswerCollector& Collector() const
     {
@@ -641,14 +646,15 @@ private:
     /// Whether the complete answer can be the query's: a text where a number must stand is not (a
     /// datagram with the request's number that someone else sent), and the wait goes on for the
     /// station's own.
-    bool Fits(const EthernetAnswerCollector& c) const
+    bool Fits(const EthernetAnswerCollector& c)
     {
         if (!m_numberOnly)
             return true;
-        const EthernetOutcome o = c.Join();
+        EthernetOutcome o = c.Join();
         if (o.result != kLinkDone || IsNumberAnswer(o.answer))
             return true;
         ++ethernetDroppedDatagrams().unfit;
+        m_unfit = std::move(o);
         return false;
     }
 
@@ -658,6 +664,7 @@ private:
     const EthernetAnswerCollector& At(std::size_t i) const { return i == 0 ? m_first : m_repeats[i - 1]; }
 
     bool m_numberOnly = false;        ///< the query's answer is a number (EthernetAnswerIsNumber)
+    std::optional<EthernetOutcome> m_unfit;  ///< the last whole answer that did not fit
     EthernetAnswerCollector m_first;  ///< the request's own (most queries are never repeated)
     std::vector<EthernetAnswerCollector> m_repeats;
     std::vector<SentAt> m_repeatsSentAt;  ///< when each repeat was sent
@@ -916,7 +923,8 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
         return kLinkFailed;
     }
     const EthernetAnswerCollector& collector = q.answers.Collector();
-    const bool decided = q.answers.Decided() || collector.SeveralAnswers();
+    const bool decided = q.answers.Decided() || collector.SeveralAnswers()
+                         || (Passed(q.deadline) && q.answers.Unfit().has_value());
     if (!decided && !Passed(q.deadline)) {
         ctx.intTransferActive = kFalse;
         return kLinkAnswerAwaited;
@@ -940,10 +948,10 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
     int16_t result = kLinkTimeout;
     if (collector.SeveralAnswers()) {
         result = Apply(collector.Several(), q.slot, q.deadline, q.command);
-    } else if (!collector.Complete()) {
+    } else if (!collector.Complete() && !q.answers.Unfit()) {
         result = Apply(collector.TimedOut(), q.slot, q.deadline, q.command);
     } else {
-        EthernetOutcome o = collector.Join();
+        EthernetOutcome o = collector.Complete() ? collector.Join() : *q.answers.Unfit();
         result = Apply(o, q.slot, q.deadline, q.command);
         if (result == kLinkDone) {
             answer = std::move(o.answer);
@@ -1563,9 +1571,9 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     const EthernetAnswerCollector& collector = answers.Collector();
     if (collector.SeveralAnswers())
         return Apply(collector.Several(), slot, deadline, ctx.strLastCommand);
-    if (!collector.Complete())
+    if (!collector.Complete() && !answers.Unfit())
         return Apply(collector.TimedOut(), slot, deadline, ctx.strLastCommand);
-    EthernetOutcome o = collector.Join();
+    EthernetOutcome o = collector.Complete() ? collector.Join() : *answers.Unfit();
     const int16_t result = Apply(o, slot, deadline, ctx.strLastCommand);
     if (result == kLinkDone) {
         answer = std::move(o.answer);

@@ -1474,10 +1474,10 @@ bool ResultStoreDb::foldersOfIds(const std::vector<qint64>& ids, int32_t from, i
     return true;
 }
 
-QString ResultStoreDb::lackedRightWords()
+QString ResultStoreDb::lackedRightWords(bool create)
 {
     const QString text = faultText_;
-    return missingRight(false, text);
+    return missingRight(create, text);
 }
 
 QString ResultStoreDb::missingRight(bool create, const QString& serverWords)

@@ -96,8 +96,9 @@ public:
     /// The schema version found at open (0: none).
     int schemaVersion() const { return schemaVersion_; }
     /// After a failure for a lacking right (NoRights), outside any transaction: the right the user
-    /// lacks, asked of the server (the server's words when none can be named); the fault stays.
-    QString lackedRightWords();
+    /// lacks, asked of the server (the server's words when none can be named); the fault stays. With
+    /// `create`, for a store being opened, the right to make its schema counts too.
+    QString lackedRightWords(bool create = false);
 
     /// Begins a write transaction under the line's write lock.
     bool beginWrite();

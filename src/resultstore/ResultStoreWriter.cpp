@@ -270,7 +270,8 @@ private:
             // The right the user lacks by name, never the server's raw words (asked outside the
             // transaction that failed).
             db_.rollback();
-            fail(f, db_.lackedRightWords());
+            // A store being opened makes its schema where it has none: the right to create counts too.
+            fail(f, db_.lackedRightWords(!l_.open));
         } else {
             fail(f, db_.faultText());
         }

@@ -172,9 +172,6 @@ namespace {
 
 QPointer<QMessageBox>& ShownNotice()
 {
-    // What opens no window (the PLC's commands) leaves its notices to the messages.
-    if (fkt_SystemOpensNoWindow())
-        return;
     static QPointer<QMessageBox> shown;
     return shown;
 }
@@ -223,6 +220,9 @@ protected:
 
 void WidgetUiServices::notice(const QString& text, int style, const QString& caption, long)
 {
+    // What opens no window (the PLC's commands) leaves its notices to the messages.
+    if (fkt_SystemOpensNoWindow())
+        return;
     QPointer<QMessageBox>& shown = ShownNotice();
     // One closed a moment ago is on its way out (deleted on close): a new one takes its place.
     if (shown && !shown->isVisible()) {
