@@ -28,6 +28,7 @@
 //     program process's CPU share at most 0.5 % of a core above the share of (b) in the same run.
 
 #include "support/BenchGoals.h"
+#include "support/BenchMain.h"
 #include "support/ProtocolActions.h"
 #include "support/SimulatorProcess.h"
 #include "support/UdpStationBench.h"
@@ -682,21 +683,4 @@ BENCHMARK(BM_ThirtyTwoStationsWithTheResultsStore)->Unit(benchmark::kSecond)->It
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dir;
-    folders = &dir;
-    qputenv("TORMELLE_SETTINGS_DIR", dir.filePath(QStringLiteral("settings")).toLocal8Bit());
-    qputenv("TORMELLE_DATA_ROOT", dir.filePath(QStringLiteral("data")).toLocal8Bit());
-    QApplication app(argc, argv);
-    // The registry store of the run goes into the temporary folder too.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("qsettings")));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("qsettings")));
-    tormelle::sub_SystemInitPaths();
-    tormelle::sub_MainWireLayers();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tormelle::bench::RunInTemporaryFolders(argc, argv, &folders); }

@@ -49,6 +49,7 @@
 #include "settings/modProfile.h"
 #include "shell/LayerWiring.h"
 #include "support/BenchGoals.h"
+#include "support/BenchMain.h"
 #include "support/ProtocolActions.h"
 #include "support/SimulatorProcess.h"
 #include "support/UdpStationBench.h"
@@ -959,20 +960,4 @@ BENCHMARK(BM_MeasModeFaultyTransfers)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir folders;
-    qputenv("TORMELLE_SETTINGS_DIR", folders.filePath(QStringLiteral("settings")).toLocal8Bit());
-    qputenv("TORMELLE_DATA_ROOT", folders.filePath(QStringLiteral("data")).toLocal8Bit());
-    QApplication app(argc, argv);
-    // The registry store of the run goes into the temporary folder too.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folders.filePath(QStringLiteral("qsettings")));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folders.filePath(QStringLiteral("qsettings")));
-    tormelle::sub_SystemInitPaths();
-    tormelle::sub_MainWireLayers();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tormelle::bench::RunInTemporaryFolders(argc, argv); }
