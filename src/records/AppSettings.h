@@ -93,6 +93,7 @@ struct AppSettings {
     uint8_t bytPrecision = 5;     ///< Precision: decimals shown (a stored 6 reads as 5)
     uint8_t bytLanguage = 1;      ///< Language: 0 German, 1 English, 2 French, 3 Italian (preset from the locale)
     uint8_t bytHelpLanguage = 1;  ///< Help: 0 German help, other values English help (preset from the locale)
+    QString strCsvSeparator;      ///< CsvSeparator: the separator of exported CSV files (empty: the language's; read only)
 
     // [ACTION0], [ACTION1], … The system's parallel arrays arrActionActive, arrActionSelection,
     // arrActionSequence, arrActionProtocol, arrActionExecute and arrActionPluginKind (indexed 1 to

@@ -100,6 +100,7 @@ const std::vector<KeyDef>& InternationalKeys()
         {"INTERNATIONAL", "Precision", "5", 10, Kind::Byte, &AppSettings::bytPrecision, Rule::PrecisionSixIsFive},
         {"INTERNATIONAL", "Language", "", 10, Kind::Byte, &AppSettings::bytLanguage, Rule::KeepWhenEmpty},
         {"INTERNATIONAL", "Help", "", 10, Kind::Byte, &AppSettings::bytHelpLanguage, Rule::KeepWhenEmpty},
+        {"INTERNATIONAL", "CsvSeparator", "", 10, Kind::Text, &AppSettings::strCsvSeparator},
     };
     return keys;
 }
