@@ -7,6 +7,7 @@
 #include "protocols/frmProtocol.h"
 #include "protocols/modGroupProtocolMembers.h"
 #include "protocols/modProtocol.h"
+#include "protocols/modProtocolExport.h"
 #include "protocols/modProtocolSearch.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
@@ -39,6 +40,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -47,6 +49,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
@@ -367,6 +370,7 @@ frmProtocolSearch::frmProtocolSearch(QWidget* owner)
 
 frmProtocolSearch::~frmProtocolSearch()
 {
+    stopExport();
     if (OpenWindow().data() == this)
         OpenWindow().clear();
     // The viewers this window opened are its children. They end first, while this window is still
@@ -539,6 +543,21 @@ void frmProtocolSearch::buildSearchAndList(QWidget* p, bool group, std::initiali
     connect(t.cmdDataDir, &QPushButton::clicked, this, &frmProtocolSearch::cmdTormelleDataDir_Click);
     connect(t.cmdCancel, &QPushButton::clicked, this, &frmProtocolSearch::cmdCancel_Click);
     connect(t.cmdHelp, &QPushButton::clicked, this, &frmProtocolSearch::cmdHelp_Click);
+    // The list's context menu exports it, or the values of its cycles, as CSV.
+    QMenu* menu = new QMenu(t.lvw);
+    menu->setObjectName(QLatin1String(group ? "mnuGroupExport" : "mnuExport"));
+    QAction* list = menu->addAction(QString());
+    list->setObjectName(QStringLiteral("mnuExportList"));
+    connect(list, &QAction::triggered, this, [this, group] { exportList(group); });
+    QAction* values = menu->addAction(QString());
+    values->setObjectName(QStringLiteral("mnuExportValues"));
+    connect(values, &QAction::triggered, this, [this, group] { exportValues(group); });
+    m_exportMenus[group ? 1 : 0] = menu;
+    t.lvw->setContextMenuPolicy(Qt::CustomContextMenu);
+    QTreeView* view = t.lvw;
+    connect(view, &QWidget::customContextMenuRequested, this, [this, group, view](const QPoint& at) {
+        exportMenu(group)->popup(view->viewport()->mapToGlobal(at));
+    });
     QPushButton* search = t.cmdSearch;
     for (QLineEdit* field : fields)
         connect(field, &QLineEdit::returnPressed, this, [search] { search->click(); });
@@ -779,6 +798,9 @@ void frmProtocolSearch::loadSearchTabTexts(bool group, const QStringList& result
     tab.cmdOpen->setText(t(9524));
     tab.cmdCancel->setText(t(9525));
     tab.chkOpenAll->setText(t(9526));
+    const QList<QAction*> exports = m_exportMenus[group ? 1 : 0]->actions();
+    exports[0]->setText(t(9280));
+    exports[1]->setText(t(9281));
     QStringList headers = group ? ProtocolSearchGroupHeaders() : ProtocolSearchSingleHeaders();
     if (SearchesLines())
         headers << ProtocolSearchLineHeader();
@@ -1085,6 +1107,7 @@ void frmProtocolSearch::formUnload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    stopExport();
     TrapErrorsVoid("frmProtocolSearch - Form_Unload", [this] {
         sub_RegistrySaveSetting(QLatin1String(kValueDateIndex), QString::number(cboDate->currentIndex()));
         sub_RegistrySaveSetting(QLatin1String(kValueGroupDateIndex), QString::number(cboGroupDate->currentIndex()));
@@ -1547,6 +1570,151 @@ void frmProtocolSearch::subProtocolSearchSetManualColumns()
         else
             SizeProtocolListColumn(lvwFileManual, m_manual, n - 1);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Export as CSV
+
+QStringList frmProtocolSearch::listedFiles(bool group) const
+{
+    const ProtocolRowModel* rows = group ? m_group : m_single;
+    QStringList files;
+    files.reserve(rows->count());
+    for (int row = 0; row < rows->count(); ++row) {
+        if (group)
+            files << JoinedPath(rows->text(row, 9) + rows->text(row, 8), rows->text(row, 7));
+        else
+            files << JoinedPath(rows->text(row, 13) + rows->text(row, 12), rows->text(row, 11));
+    }
+    return files;
+}
+
+QMenu* frmProtocolSearch::exportMenu(bool group)
+{
+    QMenu* menu = m_exportMenus[group ? 1 : 0];
+    const bool rows = (group ? m_group : m_single)->count() > 0;
+    const QList<QAction*> actions = menu->actions();
+    actions[0]->setEnabled(rows);
+    actions[1]->setEnabled(rows && !exportRunning());
+    return menu;
+}
+
+bool frmProtocolSearch::exportRunning() const { return m_exportThread != nullptr; }
+
+namespace {
+
+/// The save dialog of an export; the empty text when the user cancelled it.
+QString AskExportFile(int titleText, const QString& proposedName)
+{
+    FileDialogRequest request;
+    request.save = true;
+    QString title = fkt_SystemGetText(titleText);
+    while (title.endsWith(QLatin1Char('.')))
+        title.chop(1);
+    request.title = title;
+    request.folder = fkt_FileGetAbsPath(appSettings().strDataDir);
+    request.fileName = proposedName;
+    request.filter = fkt_SystemGetText(9282);
+    request.defaultSuffix = QStringLiteral("csv");
+    request.confirmOverwrite = true;
+    return uiServices().fileDialog(request);
+}
+
+void SayNotWritten(const QString& path, const QString& reason)
+{
+    uiServices().msgBox(TextWith(9283, QDir::toNativeSeparators(path), reason), vbOKOnly | vbExclamation,
+                        fkt_SystemGetText(9287));
+}
+
+}  // namespace
+
+void frmProtocolSearch::exportList(bool group)
+{
+    TrapErrorsVoid("frmProtocolSearch - exportList", [this, group] {
+        const ProtocolRowModel* rows = group ? m_group : m_single;
+        if (rows->count() == 0) {
+            sbPanel1->setText(fkt_SystemGetText(9285));
+            return;
+        }
+        const QString path = AskExportFile(9280, group ? QStringLiteral("group-protocols.csv")
+                                                       : QStringLiteral("protocols.csv"));
+        if (path.isEmpty())
+            return;
+        QString error;
+        if (!WriteProtocolListCsv(*rows, {}, path, CsvFormatForUser(), &error)) {
+            SayNotWritten(path, error);
+            return;
+        }
+        sbPanel1->setText(TextWith(9284, QString::number(rows->count()), QDir::toNativeSeparators(path)));
+    });
+}
+
+void frmProtocolSearch::exportValues(bool group)
+{
+    TrapErrorsVoid("frmProtocolSearch - exportValues", [this, group] {
+        if (exportRunning())
+            return;
+        const QStringList files = listedFiles(group);
+        if (files.isEmpty()) {
+            sbPanel1->setText(fkt_SystemGetText(9285));
+            return;
+        }
+        const QString path = AskExportFile(9281, group ? QStringLiteral("group-values.csv")
+                                                       : QStringLiteral("values.csv"));
+        if (path.isEmpty())
+            return;
+        const QString dataFolder = fkt_FileGetAbsPath(appSettings().strDataDir);
+        const CsvFormat format = CsvFormatForUser();
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        auto done = std::make_shared<std::atomic<int>>(0);
+        auto result = std::make_shared<std::pair<bool, QString>>();
+        m_exportCancel = cancel;
+        const int total = static_cast<int>(files.size());
+        sbPanel1->setText(TextWith(9286, QStringLiteral("0"), QString::number(total)));
+        // The files are read on a thread of their own: it touches no window and no record of the program.
+        m_exportThread = QThread::create([=] {
+            QString error;
+            const bool ok = WriteProtocolValuesCsv(dataFolder, files, path, format, &error, [&](int n) {
+                done->store(n);
+                return !cancel->load();
+            });
+            *result = {ok, error};
+        });
+        m_exportThread->setParent(this);
+        QPointer<QLabel> panel = sbPanel1;
+        auto* ticker = new QTimer(m_exportThread);
+        ticker->setInterval(250);
+        connect(ticker, &QTimer::timeout, this, [panel, done, total] {
+            if (panel)
+                panel->setText(TextWith(9286, QString::number(done->load()), QString::number(total)));
+        });
+        ticker->start();
+        QThread* worker = m_exportThread;
+        connect(worker, &QThread::finished, this, [this, worker, result, cancel, path, total] {
+            if (m_exportThread == worker)
+                m_exportThread = nullptr;
+            worker->deleteLater();
+            if (cancel->load())
+                return;
+            if (!result->first) {
+                SayNotWritten(path, result->second);
+                return;
+            }
+            sbPanel1->setText(TextWith(9284, QString::number(total), QDir::toNativeSeparators(path)));
+        });
+        m_exportThread->start();
+    });
+}
+
+void frmProtocolSearch::stopExport()
+{
+    if (!m_exportThread)
+        return;
+    if (m_exportCancel)
+        m_exportCancel->store(true);
+    m_exportThread->wait();
+    // What the thread's end tells finds it cancelled; the thread object goes with this window.
+    m_exportThread = nullptr;
 }
 
 void subProtocolSearchEnableTabs(bool enabled)

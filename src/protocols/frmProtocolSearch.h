@@ -14,11 +14,16 @@
 #include <QDateEdit>
 #include <QListWidget>
 #include <QWidget>
+#include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <initializer_list>
 
 class QCheckBox;
 class QComboBox;
+class QMenu;
+class QThread;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -151,6 +156,18 @@ public:
     /// The mounted volumes' roots that the drive list offers (the system's drive letters on Windows).
     static QStringList DriveRoots();
 
+    // ---- Export of the two search lists (the lists' context menu) ----
+    /// The export menu of a search tab's list: "mnuExportList" and "mnuExportValues" (enabled while the
+    /// list holds rows and no export of values runs).
+    QMenu* exportMenu(bool group);
+    /// Writes the tab's list as a CSV file chosen in a save dialog; the status bar says how many rows.
+    void exportList(bool group);
+    /// Writes the values of the tab's listed cycles as a CSV file chosen in a save dialog. The files
+    /// are read on a thread of their own while the window stays usable; the status bar counts them.
+    void exportValues(bool group);
+    /// Whether an export of values runs now.
+    bool exportRunning() const;
+
 public slots:
     void cboDate_Click();
     void cboGroupDate_Click();
@@ -251,9 +268,17 @@ private:
     /// viewer's rows, shows it and lists the members of its first row.
     void openInGroupViewer(bool manual);
 
+    /// The full paths of the tab's listed files, in the list's order.
+    QStringList listedFiles(bool group) const;
+    /// Ends an export of values that runs: its thread stops at its next file and writes nothing.
+    void stopExport();
+
     ProtocolRowModel* m_single;
     ProtocolRowModel* m_group;
     ProtocolRowModel* m_manual;
+    std::array<QMenu*, 2> m_exportMenus{};
+    QThread* m_exportThread = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_exportCancel;
     DialogOwnerScope m_owner;
     double m_pageTopTwips = 0;
     double m_criteriaRight = 0;  ///< right edge of the criteria columns [twips]

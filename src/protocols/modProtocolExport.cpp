@@ -119,7 +119,7 @@ bool WriteProtocolListCsv(const ProtocolRowModel& list, const QList<int>& rows, 
 }
 
 bool WriteProtocolValuesCsv(const QString& dataFolder, const QStringList& files, const QString& path,
-                            const CsvFormat& format, QString* error)
+                            const CsvFormat& format, QString* error, const std::function<bool(int done)>& goOn)
 {
     static const QStringList header = {
         QStringLiteral("file"),         QStringLiteral("kind"),          QStringLiteral("taken_utc"),
@@ -134,7 +134,14 @@ bool WriteProtocolValuesCsv(const QString& dataFolder, const QStringList& files,
     AppendRow(out, header, format.separator);
     const QDir data(dataFolder);
     const QString dataRoot = dataFolder.isEmpty() ? QString() : QDir::cleanPath(data.absolutePath()) + QLatin1Char('/');
+    int done = 0;
     for (const QString& file : files) {
+        if (goOn && !goOn(done)) {
+            if (error)
+                error->clear();
+            return false;
+        }
+        ++done;
         const QString absolute = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
         QString folder;
         QString relative;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 
 namespace tormelle {
 
@@ -43,8 +44,11 @@ bool WriteProtocolListCsv(const ProtocolRowModel& list, const QList<int>& rows, 
 /// The values of the protocol files (absolute paths; those below `dataFolder` are named by their path
 /// below it): one row per value with the cycle's facts before it, under the results store's names.
 /// A file that holds no protocol gets one row with its reason in the column "problem". Written whole or
-/// not at all; false with the reason in *error.
+/// not at all; false with the reason in *error. goOn (when given) is asked before each file with the
+/// number of files read: false ends the export with nothing written (it may run on a thread of its own:
+/// it touches no window and no process-wide record).
 bool WriteProtocolValuesCsv(const QString& dataFolder, const QStringList& files, const QString& path,
-                            const CsvFormat& format, QString* error);
+                            const CsvFormat& format, QString* error,
+                            const std::function<bool(int done)>& goOn = {});
 
 }  // namespace tormelle

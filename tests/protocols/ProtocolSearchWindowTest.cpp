@@ -27,10 +27,12 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -41,6 +43,7 @@
 #include <QTreeView>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -527,6 +530,14 @@ TEST_F(SearchWindow, EveryTabReadsWholeInEveryLanguageWithTheLongestValues)
             QApplication::processEvents();
             EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(w, QStringLiteral("frmProtocolSearch_tab%1").arg(tab)));
         }
+        // The lists' export menus speak the language, each entry its own text.
+        for (bool group : {false, true}) {
+            const QList<QAction*> entries = w->exportMenu(group)->actions();
+            ASSERT_EQ(entries.size(), 2);
+            EXPECT_FALSE(entries[0]->text().isEmpty());
+            EXPECT_NE(entries[0]->text(), entries[1]->text());
+            EXPECT_EQ(entries[0]->text(), fkt_SystemGetText(9280));
+        }
         delete w;
     }
     intTextOffset() = kTextOffsetEnglish;
@@ -798,4 +809,95 @@ TEST_F(SearchWindow, EachTabsButtonsDateListAndCriteriaActOnThatTab)
         delete window.data();
     }
     HelpService::setContextObserver({});
+}
+
+// The list's context menu writes the list, or the values of its cycles, as CSV files; the values are
+// read on a thread of their own while the window stays usable.
+TEST_F(SearchWindow, TheListAndTheValuesOfItsCyclesGoToCsvFiles)
+{
+    Tree();
+    frmProtocolSearch* w = Open();
+    QMenu* menu = w->exportMenu(false);
+    ASSERT_TRUE(menu);
+    QAction* list = menu->findChild<QAction*>(QStringLiteral("mnuExportList"));
+    QAction* values = menu->findChild<QAction*>(QStringLiteral("mnuExportValues"));
+    ASSERT_TRUE(list && values);
+    EXPECT_EQ(list->text(), QStringLiteral("As CSV file: the list..."));
+    // An empty list has nothing to export.
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_FALSE(values->isEnabled());
+
+    w->cmdProtocolSearch->click();
+    ASSERT_EQ(w->protocolRows()->count(), 3);
+    w->exportMenu(false);
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_TRUE(values->isEnabled());
+
+    // The list: its titles and its rows as shown.
+    const QString listFile = dir.filePath(QStringLiteral("list.csv"));
+    ui->fileDialogAnswers = {listFile};
+    list->trigger();
+    ASSERT_EQ(ui->fileDialogs.size(), 1);
+    EXPECT_TRUE(ui->fileDialogs.back().save);
+    EXPECT_TRUE(ui->fileDialogs.back().confirmOverwrite);
+    QFile f(listFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith(w->protocolRows()->headers().first() + QLatin1Char(',')));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("K07")));
+    EXPECT_EQ(Panel1(w), QStringLiteral("3 rows written to %1").arg(QDir::toNativeSeparators(listFile)));
+
+    // A cancelled dialog writes nothing and says nothing.
+    ui->fileDialogAnswers = {QString()};
+    const QString before = Panel1(w);
+    list->trigger();
+    EXPECT_EQ(Panel1(w), before);
+
+    // The values: a header and a row for each file at least; the window answers meanwhile.
+    const QString valuesFile = dir.filePath(QStringLiteral("values.csv"));
+    ui->fileDialogAnswers = {valuesFile};
+    values->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([w] { return !w->exportRunning(); }, 60000));
+    QApplication::processEvents();
+    QFile v(valuesFile);
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(v.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(rows.size(), 4);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("file,kind,taken_utc,")));
+    for (const QString& name : {QStringLiteral("2024/0514/Door/a.qpo"), QStringLiteral("2024/0515/Door/b.qpo"),
+                                QStringLiteral("2024/0515/Door/c.qpo")})
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const QString& r) { return r.startsWith(name); }))
+            << name.toStdString();
+    EXPECT_EQ(Panel1(w), QStringLiteral("3 rows written to %1").arg(QDir::toNativeSeparators(valuesFile)));
+
+    // A file that cannot be written is named with its reason, and what stands there stays.
+    const QString taken = dir.filePath(QStringLiteral("taken.csv"));
+    ASSERT_TRUE(QDir().mkpath(taken));
+    ui->fileDialogAnswers = {taken};
+    list->trigger();
+    ASSERT_FALSE(ui->boxes.isEmpty());
+    EXPECT_TRUE(ui->boxes.back().text.contains(QDir::toNativeSeparators(taken)));
+    EXPECT_TRUE(QFileInfo(taken).isDir());
+}
+
+// A window closed while its export of values runs ends the export: nothing is written, nothing waits.
+TEST_F(SearchWindow, ClosingTheWindowEndsARunningExportOfValues)
+{
+    for (int i = 0; i < 300; ++i)
+        WriteTreeFile(data, QStringLiteral("2024/0515/Door/%1.qpo").arg(i), CycleProtocolText(Basic("IO", "K07", "1")));
+    frmProtocolSearch* w = Open();
+    w->cmdProtocolSearch->click();
+    ASSERT_EQ(w->protocolRows()->count(), 300);
+    const QString valuesFile = dir.filePath(QStringLiteral("values.csv"));
+    ui->fileDialogAnswers = {valuesFile};
+    w->exportValues(false);
+    delete w;
+    QApplication::processEvents();
+    // Either the thread had finished all 300 files before the close, or nothing was written.
+    if (QFileInfo::exists(valuesFile)) {
+        QFile v(valuesFile);
+        ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+        EXPECT_GE(QString::fromUtf8(v.readAll()).count(QStringLiteral("\r\n")), 301);
+    }
 }
