@@ -30,12 +30,15 @@
 #include "toolbox/modEventPasses.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLabel>
 #include <QTreeView>
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <span>
 
 namespace tormelle {
@@ -57,24 +60,28 @@ struct HeaderKey {
 constexpr HeaderKey kTimeKey{"Time", 25};
 constexpr HeaderKey kSourceKeys[] = {{"Caption", 12}, {"ProgramName", 12}, {"ProgramNo", 3}, {"GroupCaption", 32}};
 
-/// The header's keys of one file, from the text the reader has just taken of it (no second look at
-/// the file): each as the private-profile read gives it, cut to its length, empty when the file,
-/// section or key is missing.
-struct BundleHeaderKeys {
-    QString time;
-    QStringList source;  ///< kSourceKeys in order
+/// The header's keys of one file as it holds them (Windows-1252 bytes), from the text the reader has
+/// just taken of it (no second look at the file): each as the private-profile read finds it, cut to
+/// its length, empty when the file, section or key is missing. The bundle compares the bytes of file
+/// after file and turns into text only what it shows or what differs.
+struct BundleHeaderBytes {
+    QByteArray time;
+    std::array<QByteArray, std::size(kSourceKeys)> source;  ///< kSourceKeys in order
 };
 
-BundleHeaderKeys ReadBundleHeaderKeys(const ProfileFileView& view, bool withSource)
+void ReadBundleHeaderBytes(const ProfileFileView& view, bool withSource, BundleHeaderBytes& keys)
 {
-    static const QString basic = QStringLiteral("BASIC");
-    BundleHeaderKeys keys;
-    const auto read = [&view](const HeaderKey& k) { return view.text(basic, QLatin1String(k.key), k.length); };
-    keys.time = read(kTimeKey);
+    static const QByteArray basic = QByteArrayLiteral("BASIC");
+    // One byte is one character: the cut of the bytes is the cut of the text.
+    const auto read = [&view](const HeaderKey& k, QByteArray& value) {
+        view.bytes(basic, QByteArray::fromRawData(k.key, qstrlen(k.key)), &value);
+        if (value.size() > k.length)
+            value.truncate(k.length);
+    };
+    read(kTimeKey, keys.time);
     if (withSource)
-        for (const HeaderKey& k : kSourceKeys)
-            keys.source << read(k);
-    return keys;
+        for (size_t i = 0; i < std::size(kSourceKeys); ++i)
+            read(kSourceKeys[i], keys.source[i]);
 }
 
 /// Widens [low, high] by `count` values, four lanes at a time (a bundle widens the range by every
@@ -243,7 +250,9 @@ void frmProtocol::fktProtocolBundleCurves(uint8_t bundle, bool allRows, bool set
         bool cancelled = false;
         const QString progressHead = fkt_SystemGetText(8814) + QLatin1Char(' ');
         const QString progressCount = fkt_SystemGetText(8815);
-        QHash<QString, double> timeOfText;
+        QHash<QByteArray, double> timeOfText;
+        BundleHeaderBytes keys;
+        std::array<QByteArray, std::size(kSourceKeys)> firstSource;
         LocalClockDays clock;
         QElapsedTimer pump;
         pump.start();
@@ -263,22 +272,23 @@ void frmProtocol::fktProtocolBundleCurves(uint8_t bundle, bool allRows, bool set
             }
             if (setAxes)
                 subProtocolZoomWiden(started);
-            const BundleHeaderKeys keys = ReadBundleHeaderKeys(file, sameSource);
+            ReadBundleHeaderBytes(file, sameSource, keys);
             // Protocols written in the same second share their time text: each text is converted once.
             auto knownTime = timeOfText.constFind(keys.time);
             if (knownTime == timeOfText.cend())
-                knownTime = timeOfText.insert(keys.time, fktProtocolTimeTextToDate(keys.time, &clock));
+                knownTime = timeOfText.insert(keys.time, fktProtocolTimeTextToDate(FromAnsi(keys.time), &clock));
             const double d = *knownTime;
-            const QStringList& source = keys.source;
             if (first) {
                 earliest = latest = d;
-                for (int i = 0; i < 4; ++i)
-                    header.strText[static_cast<size_t>(3 + i)] = source[i];
+                firstSource = keys.source;
+                for (size_t i = 0; i < firstSource.size(); ++i)
+                    header.strText[3 + i] = FromAnsi(firstSource[i]);
                 first = false;
             } else {
+                // The same bytes are the same text; other bytes are compared as the texts they give.
                 if (sameSource)
-                    for (int i = 0; i < 4 && sameSource; ++i)
-                        if (source[i] != header.strText[static_cast<size_t>(3 + i)]) {
+                    for (size_t i = 0; i < firstSource.size() && sameSource; ++i)
+                        if (keys.source[i] != firstSource[i] && FromAnsi(keys.source[i]) != header.strText[3 + i]) {
                             sameSource = false;
                             header.strText[3] = fkt_SystemGetText(8813);
                             header.strText[4].clear();

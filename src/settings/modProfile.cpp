@@ -111,6 +111,14 @@ int32_t ProfileFileView::read(const QString& section, const QString& key, const 
     return static_cast<int32_t>(returned.size());
 }
 
+bool ProfileFileView::bytes(const QByteArray& section, const QByteArray& key, QByteArray* value) const
+{
+    if (doc_ && !section.isEmpty() && !key.isEmpty() && doc_->value(section, key, value))
+        return true;
+    value->clear();
+    return false;
+}
+
 QString ProfileFileView::text(const QString& section, const QString& key, int32_t length,
                               const QString& defaultValue) const
 {

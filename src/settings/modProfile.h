@@ -5,6 +5,7 @@
 // 1, 2, … (at most 1200 pieces) and join them again on reading. With the firmware check on, the
 // write helper leaves out keys that the current station's firmware does not know, and empty values.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -46,6 +47,10 @@ public:
                  int32_t length) const;
     /// The value of a key cut to `length` characters (-1: whole), or the default.
     QString text(const QString& section, const QString& key, int32_t length, const QString& defaultValue = {}) const;
+    /// The value of a key that is no list key as the file holds it (Windows-1252 bytes, trimmed as
+    /// text() trims it, not cut): for a reader that compares the values of many files and turns only
+    /// those that differ into text. False, and `value` empty, when the file, section or key is missing.
+    bool bytes(const QByteArray& section, const QByteArray& key, QByteArray* value) const;
     /// Whether the file's bytes hold a NUL character.
     bool holdsNul() const;
     /// Whether a regular file was read (no file, or something else at its name: every key reads as

@@ -615,6 +615,11 @@ TEST_F(ProtocolViewer, TheBundleHeaderNamesOneSourceOrSaysTheyDiffer)
     ASSERT_TRUE(run({{QStringLiteral("Press 1"), 123}, {QStringLiteral("Press 1"), 125}}));
     EXPECT_EQ(h.strText[3], QStringLiteral("- different sources"));
     EXPECT_TRUE(h.strText[5].isEmpty());
+    // Letters beyond ASCII (one byte each in the file) name one source, and are shown as written.
+    ASSERT_TRUE(run({{QStringLiteral("Presse \u20AC\u00DC"), 12}, {QStringLiteral("Presse \u20AC\u00DC"), 12}}));
+    EXPECT_EQ(h.strText[3], QStringLiteral("Presse \u20AC\u00DC"));
+    ASSERT_TRUE(run({{QStringLiteral("Presse \u20AC\u00DC"), 12}, {QStringLiteral("Presse \u20AC\u00DD"), 12}}));
+    EXPECT_EQ(h.strText[3], QStringLiteral("- different sources"));
     const QString folder = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);

@@ -2,8 +2,10 @@
 #include "link/modSerialCommand.h"
 #include "settings/modIniEngine.h"
 #include "settings/modProfile.h"
+#include "toolbox/modCodec.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace tormelle;
 using tormelle::test::readFile;
@@ -141,6 +143,40 @@ TEST(ProfileRead, EmptySectionOrKeyGivesTheDefaultAndZero)
     EXPECT_EQ(returned, QStringLiteral("d"));
     EXPECT_EQ(fkt_SystemGetPrivateProfileString(QStringLiteral("A"), QString(), QStringLiteral("d"), returned, 10, file), 0);
     EXPECT_EQ(returned, QStringLiteral("d"));
+}
+
+// The bytes of a key are the text's bytes: found by the same rules (names without regard to case,
+// blanks trimmed), nothing where the text is the default.
+TEST(ProfileRead, AViewsBytesOfAKeyAreItsTextsBytes)
+{
+    const QString file =
+        writeTempFile(QStringLiteral("bytes.ini"), "[Basic]\r\n  Caption =  Pr\x80sse 1 \r\nEmpty=\r\n[Other]\r\nk=v\r\n");
+    const ProfileFileView view(file);
+    const struct {
+        const char* section;
+        const char* key;
+        bool found;
+        QByteArray bytes;
+    } cases[] = {
+        {"BASIC", "caption", true, "Pr\x80sse 1"},
+        {"Basic", "Empty", true, ""},
+        {"Other", "k", true, "v"},
+        {"Basic", "k", false, ""},
+        {"None", "Caption", false, ""},
+        {"Basic", "", false, ""},
+        {"", "Caption", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        QByteArray bytes = "junk";
+        EXPECT_EQ(view.bytes(c.section, c.key, &bytes), c.found);
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(FromAnsi(bytes), view.text(QLatin1String(c.section), QLatin1String(c.key), -1));
+    }
+    QByteArray bytes = "junk";
+    EXPECT_FALSE(ProfileFileView().bytes("Basic", "Caption", &bytes));
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_FALSE(ProfileFileView(file + QStringLiteral(".missing")).bytes("Basic", "Caption", &bytes));
 }
 
 TEST(ProfileTools, TheProgramAlwaysTakesTheNewerSystemsPath)
