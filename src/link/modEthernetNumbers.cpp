@@ -99,9 +99,10 @@ void EthernetStationNumbers::ReleaseExpired(qint64 nowMs)
 {
     if (m_held == 0)
         return;
+    const qint64 longest = HeldLongestMs();
     for (int n = 1; n <= 255; ++n) {
         const auto i = static_cast<std::size_t>(n);
-        if (m_state[i] == State::Held && nowMs - m_heldAt[i] > kEthernetHeldLongestMs) {
+        if (m_state[i] == State::Held && nowMs - m_heldAt[i] > longest) {
             --m_held;
             Release(static_cast<uint8_t>(n), nowMs, false);
         }
@@ -114,6 +115,13 @@ void EthernetStationNumbers::Release(uint8_t number, qint64 nowMs, bool late)
     m_freedAt[number] = nowMs;
     m_lateFreed[number] = late;
     m_queue[static_cast<std::size_t>(m_queued++)] = number;
+}
+
+qint64 EthernetStationNumbers::HeldLongestMs() const
+{
+    if (m_longestLateMs >= kEthernetHeldLongestMs / kEthernetHeldLatenessFactor)
+        return kEthernetHeldLongestMs;
+    return std::clamp(m_longestLateMs * kEthernetHeldLatenessFactor, kEthernetHeldLeastMs, kEthernetHeldLongestMs);
 }
 
 bool EthernetStationNumbers::Usable(uint8_t number, qint64 nowMs) const
@@ -222,11 +230,15 @@ EthernetReplyKind EthernetStationNumbers::Arrived(int number, qint64 arrival, qi
             return EthernetReplyKind::Awaited;
         return EthernetReplyKind::Unasked;
     }
-    case State::Held:
+    case State::Held: {
         // Its answer has come: the number may go to the station again, once the others have rested.
+        // How late it came tells how long the station's other held numbers may still be answered.
+        nowMs = SteadyMs(nowMs);
+        m_longestLateMs = std::max(m_longestLateMs, nowMs - m_heldAt[i]);
         --m_held;
-        Release(static_cast<uint8_t>(number), SteadyMs(nowMs), true);
+        Release(static_cast<uint8_t>(number), nowMs, true);
         return EthernetReplyKind::Late;
+    }
     case State::Free:
     case State::Outside:
         break;

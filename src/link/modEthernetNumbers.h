@@ -6,10 +6,15 @@
 // an exchange awaits from the one seen on the wire) and a number goes out again as late as the
 // station's pace allows; one freed by a late answer rests first, whatever the pace. A number is
 // awaited while an exchange waits for its answer; once the exchange has ended without the whole
-// answer, the number is held: it stays out of use for that station until a reply with it comes,
-// however late (up to kEthernetHeldLongestMs, after which no answer is expected any more). A held
-// number is never used again while it is held: when no number of a station is free, a request to
-// it goes without one (it is not sent, and its wait finds no answer; a repeat tries again).
+// answer, the number is held: it stays out of use for that station until a reply with it comes, or
+// until its station has no other number and it has been held far longer than any answer of that
+// station ever came late (kEthernetHeldLatenessFactor times the latest, at least kEthernetHeldLeastMs,
+// at most kEthernetHeldLongestMs): then its answer is taken to be lost, as answers on a lossy network
+// are, and the number is free again. A held number is never used again while it is held: when no
+// number of a station is free, a request to it goes without one (it is not sent, and its wait finds
+// no answer; a repeat tries again). So a station that loses answers is still asked (its numbers
+// would otherwise all be held within minutes), and one whose answers come late keeps its numbers
+// held for as long as its answers have shown they may take.
 // So a datagram from a station is taken only as the answer of a request that is awaited at that
 // station with that number and that had left before the datagram arrived; any other is dropped as
 // it arrives: a late answer (its number held, which frees the number) or one nobody asked for.
@@ -31,6 +36,11 @@ namespace tormelle {
 /// How long a held number waits for its answer at most [ms]: a reply later than this is no longer
 /// expected (a station switched off lost its requests), and the number is free again.
 inline constexpr qint64 kEthernetHeldLongestMs = 15 * 60 * 1000;
+/// How long a held number waits for its answer at least [ms] before it may go to its station again
+/// (only when the station has no other number).
+inline constexpr qint64 kEthernetHeldLeastMs = 30 * 1000;
+/// How many times longer than the latest answer of its station ever came a held number waits.
+inline constexpr qint64 kEthernetHeldLatenessFactor = 4;
 
 /// How long a number rests after its answer came before it goes to its station again, where the
 /// station's other free numbers allow [ms]: a copy of the answer sent again later never meets a
@@ -75,8 +85,8 @@ public:
     /// kEthernetNumberRestMs (at least among the kEthernetNumberLeastChoice longest rested), none
     /// within kEthernetNumberSpread of a number awaited now where others are left; 0 when none is
     /// free (every number awaited or held).
-    /// `nowMs`: the steady clock [ms] (-1: read now), by which numbers held longer than
-    /// kEthernetHeldLongestMs are free again.
+    /// `nowMs`: the steady clock [ms] (-1: read now), by which numbers held longer than HeldLongestMs()
+    /// are free again when no other number is.
     uint8_t Choose(qint64 nowMs = -1);
     /// Whether a number may go to the station now (the same `nowMs` as Choose).
     bool AnyFree(qint64 nowMs = -1);
@@ -96,6 +106,9 @@ public:
     bool Held(uint8_t number) const { return m_state[number] == State::Held; }
     /// How many numbers are held.
     int HeldCount() const { return m_held; }
+    /// How long a held number of the station waits for its answer now [ms]: kEthernetHeldLatenessFactor
+    /// times the latest any of its answers came, within kEthernetHeldLeastMs … kEthernetHeldLongestMs.
+    qint64 HeldLongestMs() const;
     /// How many numbers are free (some of them may still rest after a late answer).
     int FreeCount() const { return m_queued; }
 
@@ -131,6 +144,8 @@ private:
     int m_awaited = 0;
     int m_unasked = 0;
     bool m_named = false;
+    /// The latest any late answer of the station came, after its exchange had ended [ms].
+    qint64 m_longestLateMs = 0;
 };
 
 /// What the link dropped as it arrived, since the last reset.

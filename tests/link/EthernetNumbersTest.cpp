@@ -215,11 +215,53 @@ TEST_F(EthernetNumbers, ANumberWhoseAnswerIsMissingIsNeverUsedAgainUntilItComesO
     now += kEthernetNumberRestMs;
     EXPECT_EQ(Exchange(a, false, now), back);
     EXPECT_EQ(a.Choose(now), 0);
-    // A held number whose answer has not come within kEthernetHeldLongestMs is expected no more.
+    // Its late answer came within a few seconds: a held number whose answer has not come within
+    // kEthernetHeldLeastMs is expected no more once no other number is free.
     ASSERT_LT(now, 10000);
-    EXPECT_EQ(a.Choose(kEthernetHeldLongestMs - 1000), 0);
-    EXPECT_NE(a.Choose(now + kEthernetHeldLongestMs + 1), 0);
+    EXPECT_EQ(a.Choose(kEthernetHeldLeastMs - 1000), 0);
+    EXPECT_NE(a.Choose(now + kEthernetHeldLeastMs + 1), 0);
     EXPECT_EQ(a.HeldCount(), 0);
+}
+
+// A held number is expected no more once it has been held longer than the latest answer of its
+// station ever came, kEthernetHeldLatenessFactor times over (at least kEthernetHeldLeastMs, at most
+// kEthernetHeldLongestMs), and only while the station has no other number: a station that loses its
+// answers is asked on, and a station whose answers come late never has one met by a newer request.
+TEST_F(EthernetNumbers, AHeldNumberIsExpectedNoMoreOnceHeldFarLongerThanTheStationsLatestAnswerCame)
+{
+    struct Case {
+        const char* name;
+        qint64 lateness;  ///< how late the station's latest answer came (0: none came late)
+        qint64 expected;  ///< how long a held number is then expected
+    } const cases[] = {
+        {"answers lost, none late", 0, kEthernetHeldLeastMs},
+        {"answers 2 s late", 2000, kEthernetHeldLeastMs},
+        {"answers 100 s late", 100000, 100000 * kEthernetHeldLatenessFactor},
+        {"answers 240 s late", 240000, std::min<qint64>(240000 * kEthernetHeldLatenessFactor, kEthernetHeldLongestMs)},
+        {"answers an hour late", 3600000, kEthernetHeldLongestMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetEthernetStationNumbers();
+        EthernetStationNumbers& a = ethernetStationNumbers(QStringLiteral("127.0.0.2"), 8364);
+        qint64 now = 1000;
+        if (c.lateness > 0) {
+            // One answer comes that late, then the number rests.
+            const uint8_t n = Exchange(a, false, now);
+            now += c.lateness;
+            ASSERT_EQ(a.Arrived(n, 0, now), EthernetReplyKind::Late);
+            now += kEthernetNumberRestMs;
+        }
+        // Every number held at once (lost answers).
+        const qint64 heldAt = now;
+        while (a.AnyFree(now))
+            Exchange(a, false, now);
+        ASSERT_EQ(a.HeldCount(), ethernetNumberRange().Count());
+        EXPECT_EQ(a.Choose(heldAt + c.expected), 0) << "still expected";
+        EXPECT_NE(a.Choose(heldAt + c.expected + 1), 0) << "no longer expected";
+        // And a late answer of a number expected no more is nobody's.
+        EXPECT_EQ(a.HeldCount(), 0);
+    }
 }
 
 TEST_F(EthernetNumbers, OnlyANumberAwaitedAtTheStationIsTakenAndOnlyUntilItsExchangeEnds)
