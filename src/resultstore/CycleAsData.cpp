@@ -111,14 +111,14 @@ std::optional<bool> GoodOf(const QString& word)
     return std::nullopt;
 }
 
-/// A path below the data folder with "/" separators and without a leading one.
-QString PlainRelative(const QString& relativePath)
+/// A path below the data folder with "/" separators and without a leading one: the system's separators
+/// (elsewhere a backslash is a letter of a name, as the search walks the folders), or, for a path a
+/// group file names, the separators of either system (it was written where the program ran).
+QString PlainRelative(const QString& relativePath, bool eitherSeparator = false)
 {
     QString path = QDir::fromNativeSeparators(relativePath);
-#ifndef Q_OS_WIN
-    // The stored relative paths of a station carry the separators of the system that wrote them.
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-#endif
+    if (eitherSeparator)
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     while (path.startsWith(QLatin1Char('/')))
         path.remove(0, 1);
     return path;
@@ -508,7 +508,7 @@ void ReadGroup(const QByteArray& bytes, CycleAsData* out)
         m.groupCaption = text(name, "GroupCaption");
         m.programNumber = WholeOf<int>(text(name, "ProgramNo"), INT16_MIN, INT16_MAX);
         m.programName = text(name, "ProgramName");
-        m.relativePath = PlainRelative(text(name, "Path"));
+        m.relativePath = PlainRelative(text(name, "Path"), true);
         const QStringList results = text(name, "Result").split(QLatin1Char(','));
         m.resultText = results.value(0).trimmed();
         m.good = GoodOf(m.resultText);

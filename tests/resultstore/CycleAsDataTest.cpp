@@ -750,8 +750,13 @@ TEST_F(CycleAsDataTest, ADamagedFileGivesNothingButWords)
     QFile::copy(goodPath, dir.path() + QStringLiteral("/outside.qpo"));
     ExpectRefused(QStringLiteral("../outside.qpo"), "outside.qpo");
     ExpectRefused(QStringLiteral("2024/../../outside.qpo"), "outside.qpo");
-    // The good file still reads.
+    // The good file still reads, and so does a copy whose name holds a backslash (a letter of a name
+    // where the system separates folders by "/").
     EXPECT_EQ(Read(good).batch, QStringLiteral("123"));
+    if (QDir::separator() == QLatin1Char('/')) {
+        ASSERT_TRUE(QFile::copy(goodPath, root + QStringLiteral("/2024/0315/Door/back\\slash.qpo")));
+        EXPECT_EQ(Read(QStringLiteral("2024/0315/Door/back\\slash.qpo")).partSerial, QStringLiteral("A-0005-X"));
+    }
 }
 
 // Files of earlier versions close with the older checksum section, which is verified as well.
