@@ -22,6 +22,8 @@
 #include <memory>
 #include <optional>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 
 namespace tormelle {
@@ -57,19 +59,20 @@ const QList<QByteArray>& CycleSections()
 
 const QList<QByteArray>& CycleKeys()
 {
+    // The reader remembers the first 64 keys asked for by bits: the frequent ones come first.
     static const QList<QByteArray> keys = [] {
-        QList<QByteArray> k = {"Time",     "Device",   "Caption", "GroupCaption", "ProgramNo", "ProgramName",
-                               "Component", "Batch",   "Index",   "Result",       "ResultNIO", "ErrorCode",
-                               "StoreCode", "OverX",   "OverY",   "UnitX",        "UnitY",     "MeasOver",
-                               "Count",    "RCount",   "FTYP",    "FGRZ1",        "FGRZ2",     "FGRZ3",
-                               "FGRZ4",    "FEINX",    "FEINY",   "FAUSX",        "FAUSY",     "FSTX",
-                               "RESULT",   "MINX",     "MAXX",    "MINY",         "MAXY",      "Mode",
-                               "Status",   "Statistic", "NioX",   "NioY",         "ResEnvelope", "ResOnline",
-                               "ResBlock", "Frbd",     "Rbfu",    "Bpfu",         "Rbbe",      "Bpbe",
-                               "Rbwe",     "Bpwe",     "Vaad",    "Vaab",         "Rbgr",      "Bpgr",
-                               "Dstx",     "Derg",     "Value"};
+        QList<QByteArray> k;
         for (int i = 0; i < 12; ++i)
             k.append("AKRV" + QByteArray::number(i));
+        k += QList<QByteArray>{"Time",     "Device",    "Caption",  "GroupCaption", "ProgramNo",   "ProgramName",
+                               "Component", "Batch",    "Index",    "Result",       "ResultNIO",   "ErrorCode",
+                               "StoreCode", "UnitX",    "UnitY",    "Count",        "RCount",      "FTYP",
+                               "FGRZ1",    "FGRZ2",     "FGRZ3",    "FGRZ4",        "FEINX",       "FEINY",
+                               "FAUSX",    "FAUSY",     "FSTX",     "RESULT",       "MINX",        "MAXX",
+                               "MINY",     "MAXY",      "Statistic", "NioX",        "NioY",        "Rbfu",
+                               "Bpfu",     "Rbbe",      "Bpbe",     "Rbwe",         "Bpwe",        "Vaad",
+                               "Vaab",     "Rbgr",      "Bpgr",     "Dstx",         "Derg",        "Value",
+                               "OverX",    "OverY",     "MeasOver", "ResEnvelope",  "ResOnline",   "ResBlock"};
         return k;
     }();
     return keys;
@@ -83,10 +86,34 @@ bool Fail(QString* error, const QString& words)
     return false;
 }
 
-std::optional<double> NumberOf(const QString& text)
+/// A number as the program writes it into files (FileNumber's rules: "." as decimal mark, an exponent
+/// allowed, blanks around it; no "nan", "inf" or "1,5"), read without the locale machinery: a cycle
+/// holds dozens of them and the store reads every cycle.
+std::optional<double> NumberOf(QStringView text)
 {
+    text = text.trimmed();
+    constexpr qsizetype kMostChars = 64;
+    if (text.isEmpty())
+        return std::nullopt;
+    if (text.size() > kMostChars) {
+        double n = 0;
+        return FileNumber(text.toString(), &n) ? std::optional<double>(n) : std::nullopt;
+    }
+    char digits[kMostChars];
+    qsizetype size = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || u == '.' || u == '-' || u == '+' || u == 'e' || u == 'E'))
+            return std::nullopt;
+        digits[size++] = static_cast<char>(u);
+    }
+    const char* begin = digits;
+    // A sign "+" in front, which the conversion below does not take (one after the exponent it does).
+    if (*begin == '+' && size > 1 && digits[1] != '-' && digits[1] != '+')
+        ++begin;
     double n = 0;
-    if (!FileNumber(text, &n))
+    const std::from_chars_result r = std::from_chars(begin, digits + size, n);
+    if (r.ec != std::errc() || r.ptr != digits + size || !std::isfinite(n))
         return std::nullopt;
     return n;
 }

@@ -416,6 +416,29 @@ TEST_F(CycleAsDataTest, EachKindOfEvaluationGivesItsOwnValues)
     }
 }
 
+// Figures below zero, small and large, as the writer's four figures give them.
+TEST_F(CycleAsDataTest, FiguresOfEverySizeAndSign)
+{
+    MeasCycleData& c = measCycleData();
+    c.sngEnvelopeNio1 = -12.5F;
+    c.sngEnvelopeNio2 = -0.125F;
+    c.sngTrendNio1 = 98765.0F;
+    c.sngTrendNio2 = 0.000012F;
+    const QString relative = Write();
+    const QString text = FromAnsi(test::readFile(root + QLatin1Char('/') + relative));
+    const CycleAsData d = Read(relative);
+    std::map<QString, double> byName;
+    for (const CycleValue& v : d.values)
+        byName[v.name] = v.value;
+    EXPECT_DOUBLE_EQ(byName[QStringLiteral("envelope.exit.x")], -12.5);
+    EXPECT_DOUBLE_EQ(byName[QStringLiteral("envelope.exit.y")], -0.125);
+    // Four significant figures of each, whatever form the writer gives them.
+    ASSERT_TRUE(byName.count(QStringLiteral("trend.limit_point.x"))) << text.toStdString();
+    ASSERT_TRUE(byName.count(QStringLiteral("trend.limit_point.y"))) << text.toStdString();
+    EXPECT_NEAR(byName[QStringLiteral("trend.limit_point.x")], 98765, 10) << text.toStdString();
+    EXPECT_NEAR(byName[QStringLiteral("trend.limit_point.y")], 0.000012, 0.00000001) << text.toStdString();
+}
+
 // A cycle saved by hand carries no labels: its "Index" is the instrument's piece counter.
 TEST_F(CycleAsDataTest, ACycleSavedByHandGivesThePieceCounter)
 {
