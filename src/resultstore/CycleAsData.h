@@ -66,7 +66,8 @@ struct CycleAsData {
 
 /// Reads the protocol file at `relativePath` below `dataFolder` (through the program's own file reader:
 /// no FIFO, folder or link loop is waited on). False with the reason in words in *error when the file
-/// holds no protocol or cannot be read.
+/// holds no protocol, is cut short, holds NUL characters, does not match its checksum (text after it
+/// included) or cannot be read; *out is then empty.
 bool ReadCycleAsData(const QString& dataFolder, const QString& relativePath, CycleAsData* out, QString* error);
 /// The same for a file's bytes held in memory (a file just written: its text and closing section
 /// joined), named in the words by relativePath.
