@@ -40,7 +40,6 @@ struct CrcTables {
 };
 constexpr CrcTables kCrc;
 
-constexpr qint64 kOldFormMaxFileBytes = 32000;
 constexpr int kOldFormSectionBuffer = 10000;
 const QString kSection32 = QStringLiteral("SECURITY32");
 const QString kSectionOld = QStringLiteral("SECURITY");
@@ -64,9 +63,12 @@ QByteArray ReadBytes(const QString& path)
 // The older form covers every section but "SECURITY" as the system's section reader handed it
 // over: the section's lines, each ended by NUL, a closing NUL, the rest of a buffer of 10000
 // characters left blank; the NULs are then removed.
-int32_t OldFormChecksum(const QString& path)
+int32_t OldFormChecksum(const QString& path) { return ChecksumOldFormOfBytes(ReadBytes(path)); }
+
+}  // namespace
+
+int32_t ChecksumOldFormOfBytes(const QByteArray& bytes)
 {
-    const QByteArray bytes = ReadBytes(path);
     const IniDocument doc = IniDocument::fromBytes(bytes);
     const QString names = fkt_FileGetSectionsFromBuffer(FromAnsi(bytes));
     QByteArray covered;
@@ -86,8 +88,6 @@ int32_t OldFormChecksum(const QString& path)
     }
     return ChecksumCrc16(covered);
 }
-
-}  // namespace
 
 int32_t ChecksumCrc16(const QByteArray& bytes)
 {
@@ -237,7 +237,7 @@ int32_t CalculateFileChecksum(const QString& path, int16_t& form, int16_t detect
         fkt_SystemGetPrivateProfileString(kSectionOld, kValueKey, QString(), stored, 50, path);
         if (!stored.isEmpty()) {
             form = 0;
-            if (bytes.size() > kOldFormMaxFileBytes)
+            if (bytes.size() > kChecksumOldFormMostBytes)
                 return -1;
             return OldFormChecksum(path);
         }

@@ -30,6 +30,11 @@ QByteArray ChecksumCoveredBytes(const QByteArray& fileBytes);
 /// section header "[SECURITY32]": a file with any section, key or text behind its checksum fails the
 /// check, as that text is not covered.
 bool ChecksumEndsTheFile(const QByteArray& fileBytes);
+/// The checksum of a file's bytes in the older form (section "SECURITY"; every section but that one
+/// covered as the system's section reader handed it over). The caller keeps to the older form's size.
+int32_t ChecksumOldFormOfBytes(const QByteArray& fileBytes);
+/// The most bytes of a file in the older form whose checksum can be computed.
+inline constexpr qint64 kChecksumOldFormMostBytes = 32000;
 /// The file's checksum, or -1 when it cannot be computed. form is set to -1 for the current form,
 /// 0 for the older one (looked for only when detectOldForm is -1).
 int32_t fkt_ToolsCalculateFileChecksum(const QString& path, int16_t& form, int16_t detectOldForm);
