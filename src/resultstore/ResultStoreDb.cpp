@@ -215,6 +215,17 @@ ResultStoreDb::ResultStoreDb(const ResultStoreEngine& engine)
     : engine_(engine)
     , connection_(QStringLiteral("tormelle-result-store-%1").arg(ConnectionCounter().fetchAndAddOrdered(1)))
 {
+    std::vector<StoreMigration> migrations = StoreMigrationsIn(engine_.migrationsFolder());
+    // The program's own migrations up to its schema (a file beyond it is for a later program).
+    while (!migrations.empty() && migrations.back().version > kResultStoreSchemaVersion)
+        migrations.pop_back();
+    setMigrations(std::move(migrations));
+}
+
+void ResultStoreDb::setMigrations(std::vector<StoreMigration> migrations)
+{
+    migrations_ = std::move(migrations);
+    latest_ = migrations_.empty() ? 0 : migrations_.back().version;
 }
 
 ResultStoreDb::~ResultStoreDb() { close(); }
@@ -425,7 +436,7 @@ bool ResultStoreDb::probe(const ResultStoreConfig& config, Probe* out)
         return false;
     }
     out->schemaVersion = schemaVersion_;
-    if (schemaVersion_ > 0 && schemaVersion_ <= kResultStoreSchemaVersion && !lines(&out->lines)) {
+    if (schemaVersion_ > 0 && schemaVersion_ <= latest_ && !lines(&out->lines)) {
         if (fault_ == StoreFault::NoRights)
             faultText_ = missingRight(false, faultText_);
         return false;
@@ -441,7 +452,7 @@ bool ResultStoreDb::open(const ResultStoreConfig& config, bool create)
         return true;
     // A right the user lacks is named, never given in the server's raw words.
     if (fault_ == StoreFault::NoRights)
-        faultText_ = missingRight(create && schemaVersion_ < kResultStoreSchemaVersion, faultText_);
+        faultText_ = missingRight(create && schemaVersion_ < latest_, faultText_);
     return false;
 }
 
@@ -454,7 +465,7 @@ bool ResultStoreDb::openStore(const ResultStoreConfig& config, bool create)
     // program's database are left as they are.
     if (!makeSchema(false))
         return false;
-    if (schemaVersion_ > kResultStoreSchemaVersion) {
+    if (schemaVersion_ > latest_) {
         fault_ = StoreFault::NewerSchema;
         faultText_ = QString::number(schemaVersion_);
         return false;
@@ -476,12 +487,12 @@ bool ResultStoreDb::openStore(const ResultStoreConfig& config, bool create)
         fault_ = create ? StoreFault::Other : StoreFault::CannotOpen;
         return false;
     }
-    if (schemaVersion_ > kResultStoreSchemaVersion) {
+    if (schemaVersion_ > latest_) {
         fault_ = StoreFault::NewerSchema;
         faultText_ = QString::number(schemaVersion_);
         return false;
     }
-    if (schemaVersion_ < kResultStoreSchemaVersion && !create) {
+    if (schemaVersion_ < latest_ && !create) {
         fault_ = StoreFault::CannotOpen;
         return false;
     }
@@ -636,7 +647,7 @@ bool ResultStoreDb::makeSchema(bool create)
     };
     if (!readVersion())
         return false;
-    if (schemaVersion_ >= kResultStoreSchemaVersion || !create)
+    if (schemaVersion_ >= latest_ || !create)
         return true;
     // Made or brought up to date under the write lock: a second program that opens the store at the
     // same time finds it done when it gets the lock.
@@ -646,32 +657,38 @@ bool ResultStoreDb::makeSchema(bool create)
         rollback();
         return false;
     }
+    // The migrations above the store's version, in order, and the version set with them: all in the
+    // one transaction, so that one that fails leaves the store at its version.
     const int from = schemaVersion_;
-    for (int v = from + 1; v <= kResultStoreSchemaVersion; ++v) {
-        for (const QString& statement : engine_.schemaSteps(v)) {
-            if (!runText(statement)) {
-                rollback();
-                return false;
-            }
-        }
+    if (from >= latest_) {
+        rollback();
+        return true;
     }
-    if (from < kResultStoreSchemaVersion && from >= 1
-        && !runText(QStringLiteral("DELETE FROM store_version"))) {
+    const auto fail = [&] {
         rollback();
         return false;
+    };
+    for (const StoreMigration& step : migrations_) {
+        if (step.version <= from)
+            continue;
+        for (const QString& statement : step.statements)
+            if (!runText(statement))
+                return fail();
     }
-    if (from < kResultStoreSchemaVersion) {
+    if (from >= 1 && !runText(QStringLiteral("DELETE FROM store_version")))
+        return fail();
+    {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO store_version (version) VALUES (?)"));
-        q.addBindValue(kResultStoreSchemaVersion);
-        if (!run(q)) {
-            rollback();
-            return false;
-        }
+        q.addBindValue(latest_);
+        if (!run(q))
+            return fail();
     }
+    if (!runText(engine_.versionStatement(latest_)))
+        return fail();
     if (!commit())
         return false;
-    schemaVersion_ = std::max(from, kResultStoreSchemaVersion);
+    schemaVersion_ = latest_;
     return true;
 }
 
@@ -1529,7 +1546,7 @@ QString ResultStoreDb::lackedRight(bool create)
     }
     // A store that makes its schema (or brings it up to date) creates tables; its month tables are
     // made by the schema's own function.
-    if ((create || (schemaVersion_ > 0 && schemaVersion_ < kResultStoreSchemaVersion))
+    if ((create || (schemaVersion_ > 0 && schemaVersion_ < latest_))
         && granted(QStringLiteral("SELECT has_schema_privilege(?, 'CREATE')"), schema) == 0)
         return lacks(QStringLiteral("CREATE ON SCHEMA ") + schema);
     return QString();

@@ -7,6 +7,7 @@
 #include "platform/PlatformFiles.h"
 #include "resultstore/ProtocolListedValues.h"
 #include "resultstore/ResultStoreEngine.h"
+#include "resultstore/ResultStoreMigrations.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -71,8 +72,9 @@ public:
     ResultStoreDb& operator=(const ResultStoreDb&) = delete;
 
     /// Opens the connection (on the calling thread, which alone uses it). create: a missing schema is
-    /// made and an older one brought up to date (under the write lock); otherwise a store without the
-    /// schema is no store. The line the store keeps for an empty config line is taken then.
+    /// made and an older one brought up to date by the engine's migrations (in one transaction under
+    /// the schema's lock: one that fails leaves the store at its version); otherwise a store without
+    /// the schema is no store. The line the store keeps for an empty config line is taken then.
     bool open(const ResultStoreConfig& config, bool create);
     /// What a look at a store finds without changing it.
     struct Probe {
@@ -95,6 +97,11 @@ public:
     const QString& faultText() const { return faultText_; }
     /// The schema version found at open (0: none).
     int schemaVersion() const { return schemaVersion_; }
+    /// The migrations this connection makes and brings a store up to, the last one's version its
+    /// schema's (by default the engine's, up to kResultStoreSchemaVersion; tests: a store of an older
+    /// schema, or a migration that fails). Set before open.
+    void setMigrations(std::vector<StoreMigration> migrations);
+    int latestVersion() const { return latest_; }
     /// After a failure for a lacking right (NoRights), outside any transaction: the right the user
     /// lacks, asked of the server (the server's words when none can be named); the fault stays. With
     /// `create`, for a store being opened, the right to make its schema counts too.
@@ -236,6 +243,8 @@ private:
     bool inRuns(size_t items, Run&& run);
 
     const ResultStoreEngine& engine_;
+    std::vector<StoreMigration> migrations_;
+    int latest_ = 0;  ///< the last migration's version
     QString connection_;
     QString line_;
     ResultStoreConfig config_;

@@ -9,6 +9,7 @@
 #include "resultstore/ResultStoreBuild.h"
 #include "resultstore/ResultStoreConnection.h"
 #include "resultstore/ResultStoreDb.h"
+#include "resultstore/ResultStoreMigrations.h"
 #include "resultstore/ResultStoreSearch.h"
 #include "resultstore/modResultStore.h"
 #include "toolbox/modText.h"
@@ -786,7 +787,9 @@ TEST_F(ServerStoreTest, AStoreOfTheFirstSchemaIsBroughtUpToDateAndItsLinesRowsSt
     // A store of the first schema, made by the test's role, with a row of a second line.
     std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Postgres);
     QStringList statements{QStringLiteral("SET ROLE %1").arg(role)};
-    statements << engine->schemaSteps(1);
+    const std::vector<StoreMigration> migrations = StoreMigrationsIn(engine->migrationsFolder());
+    ASSERT_FALSE(migrations.empty());
+    statements << migrations.front().statements;
     statements << QStringLiteral("INSERT INTO store_version (version) VALUES (1)")
                << QStringLiteral("CREATE TABLE protocols_202401 PARTITION OF protocols FOR VALUES FROM (20240100) TO (20240200)")
                << QStringLiteral("INSERT INTO folders (line, path, day, modified, changed, stamp_state, files, unreadable) "
@@ -804,4 +807,39 @@ TEST_F(ServerStoreTest, AStoreOfTheFirstSchemaIsBroughtUpToDateAndItsLinesRowsSt
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM lines WHERE line = 'L1'")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM protocols p JOIN folders f ON f.id = p.folder_id WHERE f.line = 'L2'")), 1);
     ExpectSameAsWalk();
+}
+
+// A migration whose statement fails after others have run leaves the server's store as it was: its
+// version, its tables and its rows (the migrations run in one transaction under the schema's lock).
+TEST_F(ServerStoreTest, AMigrationThatFailsMidwayLeavesTheServersStoreAtItsVersion)
+{
+    std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Postgres);
+    {
+        ResultStoreDb db(*engine);
+        ASSERT_TRUE(db.open(config, true)) << db.faultText().toStdString();
+        ASSERT_TRUE(db.beginWrite());
+        ASSERT_NE(db.folderId(QStringLiteral("2024/0101/Shaft"), 20240101), 0);
+        ASSERT_TRUE(db.commit());
+    }
+    const qint64 tables = Count(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"));
+    std::vector<StoreMigration> migrations = StoreMigrationsIn(engine->migrationsFolder());
+    StoreMigration broken;
+    broken.version = kResultStoreSchemaVersion + 1;
+    broken.name = QStringLiteral("9999_broken.sql");
+    broken.statements = {QStringLiteral("CREATE TABLE half_made (x INTEGER)"), QStringLiteral("DELETE FROM folders"),
+                         QStringLiteral("INSERT INTO no_such_table VALUES (1)")};
+    migrations.push_back(broken);
+    {
+        ResultStoreDb db(*engine);
+        db.setMigrations(migrations);
+        EXPECT_FALSE(db.open(config, true));
+        EXPECT_NE(db.fault(), StoreFault::None);
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT max(version) FROM store_version")), kResultStoreSchemaVersion);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM store_version")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'")), tables);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM folders")), 1);
+    // And the program's own migrations open it as ever.
+    ResultStoreDb db(*engine);
+    EXPECT_TRUE(db.open(config, true)) << db.faultText().toStdString();
 }
