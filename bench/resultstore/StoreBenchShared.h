@@ -188,7 +188,8 @@ inline bool EnsureRows(qint64 n)
         exec(QStringLiteral("BEGIN"));
         QSqlQuery folder(db);
         folder.prepare(QStringLiteral("INSERT INTO folders (id, line, path, day, modified, changed, stamp_state, files, "
-                                      "unreadable) VALUES (?, 'bench', ?, ?, ?, ?, 0, ?, 0)"));
+                                      "unreadable, data_version) VALUES (?, 'bench', ?, ?, ?, ?, 0, ?, 0, %1)")
+                           .arg(kCycleDataVersion));
         QSqlQuery day(db);
         day.prepare(QStringLiteral("INSERT INTO days (line, day, build_run) VALUES ('bench', ?, 0)"));
         constexpr int kRowsPerStatement = 40;

@@ -5,6 +5,7 @@
 // StoreFault with the database's own words; nothing here raises.
 
 #include "platform/PlatformFiles.h"
+#include "resultstore/CycleAsData.h"
 #include "resultstore/ProtocolListedValues.h"
 #include "resultstore/ResultStoreEngine.h"
 #include "resultstore/ResultStoreMigrations.h"
@@ -36,6 +37,9 @@ struct StoredProtocol {
     StoredState state = StoredState::Protocol;
     EntryStamp stamp;  ///< the file's size and times when its row was made
     ListedValues values;
+    /// The file as data: stored with the row in cycles, cycle_values and cycle_members, in the same
+    /// statement's transaction (none: the file could not be read as data; the row alone is stored).
+    std::shared_ptr<const CycleAsData> data;
 };
 
 /// How a folder's stamp was taken, and so how far it is trusted.
@@ -57,6 +61,7 @@ struct StoredFolder {
     StampState stampState = StampState::Listed;  ///< how the stamp was taken
     qint64 files = 0;       ///< rows of the folder
     qint64 unreadable = 0;  ///< rows of files that could not be read
+    int dataVersion = 0;    ///< the reading of files as data its rows were made with (kCycleDataVersion)
     bool hasStamp() const { return stamp.modified != 0 || stamp.changed != 0; }
 };
 
@@ -122,7 +127,8 @@ public:
     qint64 folderId(const QString& path, int32_t day, StoredFolder* out = nullptr);
     /// The folders of this line whose days lie in the range, by path.
     bool foldersOfDays(int32_t from, int32_t to, QHash<QString, StoredFolder>* out);
-    /// Sets a folder's stamp, how it was taken, and its counts.
+    /// Sets a folder's stamp, how it was taken, and its counts (its rows made whole from its files: with
+    /// this program's reading of files as data).
     bool setFolderState(qint64 id, const EntryStamp& stamp, StampState state, qint64 files, qint64 unreadable);
     /// Adds to a folder's counts and sets its stamp.
     bool moveFolderState(qint64 id, const EntryStamp& stamp, StampState state, qint64 addFiles, qint64 addUnreadable);
@@ -147,6 +153,8 @@ public:
     bool daysOfBuild(qint64 buildRun, std::vector<int32_t>* out);
 
     // ---- rows ----
+    // A row's data (StoredProtocol::data) goes with it: added with the row, replaced with it, removed
+    // with it.
     /// Adds a row; false with fault None when a row of that folder and name is there already.
     bool insertRow(qint64 folderId, const StoredProtocol& row);
     /// Adds rows (folder id and row; no two of the same folder and name), as few statements as the
@@ -233,6 +241,9 @@ private:
     void noteFault(const QSqlError& e);
     bool makeSchema(bool create);
     StoredProtocol readRow(const QSqlQuery& q, int first);
+    /// The data rows of a protocol row (cycles, cycle_values, cycle_members) added, or removed.
+    bool insertData(qint64 folderId, const StoredProtocol& row);
+    bool deleteData(qint64 folderId, const QString& name);
     QString rowInsertHead() const;
     /// The folders a statement gives (its columns kFolderColumns), by path.
     void takeFolders(QSqlQuery& q, QHash<QString, StoredFolder>* out);

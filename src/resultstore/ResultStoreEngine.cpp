@@ -99,6 +99,7 @@ public:
     qintptr socketOf(QSqlDatabase&) const override { return -1; }
     int rowsAtOnce() const override { return 1; }
 
+    QString instantMark() const override { return QStringLiteral("?"); }
     QString migrationsFolder() const override { return QStringLiteral(":/resultstore/sqlite"); }
 
     QString versionStatement(int version) const override

@@ -56,7 +56,11 @@ inline constexpr IndexedColumn kIndexedColumns[] = {
 
 /// The schema version this program writes (its migrations' last number); a store of a newer version is
 /// left alone.
-inline constexpr int kResultStoreSchemaVersion = 2;
+inline constexpr int kResultStoreSchemaVersion = 3;
+/// The version of the reading of protocol files as data (CycleAsData) that rows are made with: a
+/// folder whose rows were made with an older one (0: before the store kept cycles as data) is read
+/// again, every file of it. A later reading that gives other values counts it up.
+inline constexpr int kCycleDataVersion = 1;
 
 /// What keeps a store from being read or written.
 enum class StoreFault : int {
@@ -159,6 +163,9 @@ public:
     virtual QString maxPagesStatement(qint64 pages) const = 0;
     /// The statement whose one value is about how many rows the store holds.
     virtual QString rowEstimateQuery() const = 0;
+    /// The mark of a bound value that is an instant, given as UTC's "yyyy-MM-dd HH:mm:ss.zzz" (SQLite
+    /// keeps that text; a server its own type).
+    virtual QString instantMark() const = 0;
     /// The folder of the resources that holds the engine's migrations (ResultStoreMigrations.h).
     virtual QString migrationsFolder() const = 0;
     /// The statement, run with the migrations in their transaction, that marks the store's version in

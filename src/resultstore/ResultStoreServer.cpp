@@ -133,6 +133,8 @@ public:
                               "JOIN pg_class c ON c.oid = i.inhrelid WHERE i.inhparent = 'protocols'::regclass");
     }
 
+    /// As UTC whatever the session's time zone.
+    QString instantMark() const override { return QStringLiteral("(CAST(? AS TIMESTAMP) AT TIME ZONE 'UTC')"); }
     QString migrationsFolder() const override { return QStringLiteral(":/resultstore/postgres"); }
 
     QString versionStatement(int) const override { return QString(); }

@@ -71,12 +71,17 @@ private:
     QString name_;
 };
 
-/// The rows of the tables every version keeps, in full, in a stable order.
+/// The rows of the tables of schema 2 as it had them (their columns of then), in full, in a stable order.
 QStringList KeptRows(const RawStore& s)
 {
     QStringList out;
-    for (const char* table : {"store_meta", "folders", "days", "protocols"})
-        out << s.rows(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3").arg(QLatin1String(table)));
+    out << s.rows(QStringLiteral("SELECT line, name, value FROM store_meta ORDER BY 1, 2"));
+    out << s.rows(QStringLiteral("SELECT id, line, path, day, modified, changed, stamp_state, files, unreadable "
+                                 "FROM folders ORDER BY 1"));
+    out << s.rows(QStringLiteral("SELECT line, day, build_run FROM days ORDER BY 1, 2"));
+    out << s.rows(QStringLiteral("SELECT id, folder_id, name, kind, day, state, size, modified, changed, result, "
+                                 "component, batch, part_serial, program_name, device, caption, listed FROM protocols "
+                                 "ORDER BY 1"));
     return out;
 }
 
@@ -210,20 +215,22 @@ TEST_F(StoreMigrationTest, AStoreOfEachOlderVersionWithRowsIsBroughtUpToDateWith
             db.setMigrations(FirstMigrations(*engine, from));
             ASSERT_TRUE(db.open(c, true)) << db.faultText().toStdString();
             ASSERT_EQ(db.schemaVersion(), from);
-            ASSERT_TRUE(db.beginWrite());
-            const qint64 folder = db.folderId(QStringLiteral("2024/0101/Shaft"), 20240101);
-            ASSERT_NE(folder, 0);
-            for (int i = 0; i < 3; ++i) {
-                StoredProtocol row;
-                row.name = QStringLiteral("K~%1@12345678.qpo").arg(i);
-                row.day = 20240101;
-                row.stamp = EntryStamp{100 + i, 200 + i, 300 + i};
-                row.values[kValueIndex] = QStringLiteral("S%1").arg(i);
-                row.values[kValueResult] = QStringLiteral("IO");
-                ASSERT_TRUE(db.insertRow(folder, row));
-            }
-            ASSERT_TRUE(db.setDayCovered(20240101, 1));
-            ASSERT_TRUE(db.commit());
+        }
+        {
+            // Rows as a program of that schema wrote them.
+            RawStore raw(c.databasePath);
+            ASSERT_TRUE(raw.exec(QStringLiteral("INSERT INTO store_meta VALUES ('', 'store_line', 'L1'), ('L1', 'last_day', "
+                                                "'20240101')")));
+            ASSERT_TRUE(raw.exec(QStringLiteral("INSERT INTO folders VALUES (7, 'L1', '2024/0101/Shaft', 20240101, 11, 12, 0, "
+                                                "3, 0)")));
+            ASSERT_TRUE(raw.exec(QStringLiteral("INSERT INTO days VALUES ('L1', 20240101, 1)")));
+            for (int i = 0; i < 3; ++i)
+                ASSERT_TRUE(raw.exec(QStringLiteral("INSERT INTO protocols (folder_id, name, kind, day, state, size, "
+                                                    "modified, changed, result, component, batch, part_serial, "
+                                                    "program_name, device, caption, listed) VALUES (7, 'K~%1@1.qpo', 0, "
+                                                    "20240101, 0, %1, 2, 3, 'IO', 'Shaft', 'K', 'S%1', 'Rivet', '1', "
+                                                    "'Press', '')")
+                                         .arg(i)));
         }
         QStringList before;
         {
@@ -240,6 +247,9 @@ TEST_F(StoreMigrationTest, AStoreOfEachOlderVersionWithRowsIsBroughtUpToDateWith
         EXPECT_EQ(KeptRows(raw), before);
         EXPECT_EQ(raw.value(QStringLiteral("SELECT version FROM store_version")), QString::number(kResultStoreSchemaVersion));
         EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")), QString::number(kResultStoreSchemaVersion));
+        // Its folders' rows were made before the store kept cycles as data: they are read again.
+        EXPECT_EQ(raw.value(QStringLiteral("SELECT data_version FROM folders")), QStringLiteral("0"));
+        EXPECT_EQ(raw.value(QStringLiteral("SELECT count(*) FROM cycles")), QStringLiteral("0"));
     }
 }
 

@@ -3,6 +3,7 @@
 // month tables, values that would break a statement made of text, and what the store and its
 // connection test say of a server they cannot use.
 
+#include "CycleDataCases.h"
 #include "ProtocolFixtures.h"
 #include "ServerFixture.h"
 #include "common/TestSupport.h"
@@ -842,4 +843,107 @@ TEST_F(ServerStoreTest, AMigrationThatFailsMidwayLeavesTheServersStoreAtItsVersi
     // And the program's own migrations open it as ever.
     ResultStoreDb db(*engine);
     EXPECT_TRUE(db.open(config, true)) << db.faultText().toStdString();
+}
+
+namespace {
+
+class ServerCycleDataTest : public CycleDataCases<ServerStoreTest> {};
+
+}  // namespace
+
+TEST_F(ServerCycleDataTest, TheDataGoesWithItsRowWhenItIsAddedReplacedAndRemoved) { DataGoesWithItsRow(); }
+
+TEST_F(ServerCycleDataTest, TheWriterTheSearchAndTheBuildStoreEachProtocolsDataOnce)
+{
+    TheWriterTheSearchAndTheBuildStoreTheDataOnce();
+}
+
+TEST_F(ServerCycleDataTest, RowsMadeBeforeTheStoreKeptTheDataGetItAtTheNextLookAtTheirFolder)
+{
+    RowsMadeBeforeTheDataGetItAtTheNextLook([this](const QStringList& s) {
+        QString error;
+        const bool ok = server.admin_exec(database, s, &error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        return ok;
+    });
+}
+
+// The data tables are kept by month as the protocols are, and a line's role cannot change another
+// line's data.
+TEST_F(ServerCycleDataTest, TheDataIsKeptInTheMonthsTablesAndEachLinesDataIsItsRolesOwn)
+{
+    UseHandMadeReader();
+    StartStore();
+    ASSERT_FALSE(Write(today, QStringLiteral("Shaft"), QStringLiteral("K1"), QStringLiteral("1")).isEmpty());
+    ASSERT_TRUE(WaitIdle());
+    StopStore();
+    const QString month = today.toString(QStringLiteral("yyyyMM"));
+    for (const char* table : {"protocols", "cycles", "cycle_values", "cycle_members"})
+        EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = '%1_%2'").arg(QLatin1String(table), month)),
+                  1)
+            << table;
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_values_%1").arg(month)), 2);
+    // Another role, given every right on the tables, reads the data and cannot change it.
+    const QString other = role + QStringLiteral("x");
+    ownRoles << other;
+    QString error;
+    ASSERT_TRUE(server.admin_exec(database,
+                                  {QStringLiteral("CREATE ROLE %1").arg(other),
+                                   QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1").arg(other)},
+                                  &error))
+        << error.toStdString();
+    ASSERT_TRUE(server.admin_exec(database,
+                                  {QStringLiteral("SET ROLE %1").arg(other), QStringLiteral("DELETE FROM cycle_values"),
+                                   QStringLiteral("DELETE FROM cycle_members"),
+                                   QStringLiteral("UPDATE cycles SET good = false, part_serial = 'changed'")},
+                                  &error))
+        << error.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_values")), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycles WHERE good")), 1);
+    // Nor add data to a folder of this line.
+    EXPECT_FALSE(server.admin_exec(database,
+                                   {QStringLiteral("SET ROLE %1").arg(other),
+                                    QStringLiteral("INSERT INTO cycle_values (cycle_id, folder_id, day, name, value, unit) "
+                                                   "SELECT id, folder_id, day, 'forged', 1, '' FROM cycles")}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_values")), 2);
+}
+
+// A store of schema 2 with its month tables and a role per line is brought up to date: the months
+// there are rows of get their data tables, and the roles that write the protocols may write the data.
+TEST_F(ServerStoreTest, AStoreOfSchema2GetsTheDataTablesForItsMonthsAndItsRolesTheirRights)
+{
+    std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Postgres);
+    {
+        std::vector<StoreMigration> migrations = StoreMigrationsIn(engine->migrationsFolder());
+        migrations.resize(2);
+        ResultStoreDb db(*engine);
+        db.setMigrations(migrations);
+        ASSERT_TRUE(db.open(config, true)) << db.faultText().toStdString();
+        ASSERT_TRUE(db.prepareDays({20240115}));
+    }
+    const QString line = role + QStringLiteral("l");
+    ownRoles << line;
+    QString error;
+    ASSERT_TRUE(server.admin_exec(database,
+                                  {QStringLiteral("CREATE ROLE %1").arg(line),
+                                   QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1").arg(line),
+                                   QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(line)},
+                                  &error))
+        << error.toStdString();
+    ASSERT_EQ(Count(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'cycles_202401'")), 0);
+    {
+        ResultStoreDb db(*engine);
+        ASSERT_TRUE(db.open(config, true)) << db.faultText().toStdString();
+        EXPECT_EQ(db.schemaVersion(), kResultStoreSchemaVersion);
+    }
+    for (const char* table : {"cycles_202401", "cycle_values_202401", "cycle_members_202401", "cycles_202402"})
+        EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = '%1'").arg(QLatin1String(table))), 1)
+            << table;
+    for (const char* right : {"SELECT", "INSERT", "UPDATE", "DELETE"})
+        for (const char* table : {"cycles", "cycle_values", "cycle_members"})
+            EXPECT_EQ(Count(QStringLiteral("SELECT has_table_privilege('%1', '%2', '%3')::int")
+                                .arg(line, QLatin1String(table), QLatin1String(right))),
+                      1)
+                << table << " " << right;
+    EXPECT_EQ(Count(QStringLiteral("SELECT has_sequence_privilege('%1', 'cycles_id', 'USAGE')::int").arg(line)), 1);
 }
