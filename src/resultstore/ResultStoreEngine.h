@@ -25,6 +25,15 @@
 //                  for the words) and, on a server, the role whose rows they are. A program whose
 //                  line's name is bound to another data folder, or whose rows belong to another role,
 //                  writes nothing there (StoreFault::LineBound).
+//   cycles, cycle_values, cycle_members
+//                  (version 3) every protocol as data (CycleAsData): its facts typed, its values by
+//                  stable names with units and limits, a group's members; made, made again and removed
+//                  with its row in protocols. folders.data_version says which reading of files as data
+//                  a folder's rows were made with.
+//   cycle_results, cycle_value_list, cycle_member_list
+//                  (version 4) views of them with readable names, for people and reporting tools (the
+//                  README documents them; scripts/resultstore-reporting-role.sql makes a role that
+//                  reads them alone on a server).
 //
 #include "resultstore/ProtocolListedValues.h"
 
@@ -56,7 +65,7 @@ inline constexpr IndexedColumn kIndexedColumns[] = {
 
 /// The schema version this program writes (its migrations' last number); a store of a newer version is
 /// left alone.
-inline constexpr int kResultStoreSchemaVersion = 3;
+inline constexpr int kResultStoreSchemaVersion = 4;
 /// The version of the reading of protocol files as data (CycleAsData) that rows are made with: a
 /// folder whose rows were made with an older one (0: before the store kept cycles as data) is read
 /// again, every file of it. A later reading that gives other values counts it up.

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -24,8 +25,28 @@
 
 namespace tormelle::test {
 
+/// The example queries of the README's section on the results store for an engine ("sqlite",
+/// "postgres"): each block of SQL after a line "<!-- store example: <engine> -->".
+inline QStringList ReadmeStoreExamples(const QString& engine)
+{
+    QFile f(QStringLiteral(TORMELLE_README));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    static const QRegularExpression kExample(
+        QStringLiteral("((?:<!-- store example: \\w+ -->\\n)+)```sql\\n(.*?)```"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QStringList out;
+    for (auto it = kExample.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1).contains(QStringLiteral("store example: ") + engine + QStringLiteral(" -->")))
+            out << m.captured(2).trimmed().chopped(1);  // without its closing semicolon
+    }
+    return out;
+}
+
 /// The instant every hand-made cycle was taken at, and the offset of its local time.
-inline QDateTime CaseInstant() { return QDateTime(QDate(2026, 12, 18), QTime(9, 30, 15, 250), QTimeZone::utc()); }
+inline QDateTime CaseInstant() { return QDateTime(QDate(2026, 12, 3), QTime(9, 30, 15, 250), QTimeZone::utc()); }
 inline constexpr int kCaseOffsetS = 3600;
 
 /// A cycle as data made by hand: every fact set, two values (one with limits, one a verdict without).
@@ -152,7 +173,7 @@ protected:
         ASSERT_TRUE(db.commit());
 
         EXPECT_EQ(CycleFacts(QStringLiteral("a.qpo")),
-                  QStringLiteral("cycle|2026-12-18 09:30:15.250|3600|12345678|Press 'one'; --|2|"
+                  QStringLiteral("cycle|2026-12-03 09:30:15.250|3600|12345678|Press 'one'; --|2|"
                                  "A program name longer than the list shows it|Shaft|K1|a|1|IO|0|17|123456789012"));
         EXPECT_EQ(ValuesOf(QStringLiteral("a.qpo")),
                   (QStringList{QStringLiteral("curve.end.x|4.5|mm||"), QStringLiteral("curve.peak.y|12.25|kN|0.5|99.5"),
@@ -198,6 +219,68 @@ protected:
         ASSERT_TRUE(db.commit());
         for (const char* table : {"cycles", "cycle_values", "cycle_members"})
             EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))), 0) << table;
+    }
+
+    // The views name the data readably (the local time is UTC and the offset), and every example
+    // query of the README runs on the engine and finds the cycles it is about.
+    void TheViewsNameTheDataAndTheReadmesExamplesRun()
+    {
+        const std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(this->config.engine);
+        ResultStoreDb db(*engine);
+        ASSERT_TRUE(db.open(this->config, true)) << db.faultText().toStdString();
+        ASSERT_TRUE(db.prepareDays({20261203}));
+        ASSERT_TRUE(db.beginWrite());
+        const qint64 folder = db.folderId(QStringLiteral("2026/1203/Shaft"), 20261203);
+        ASSERT_NE(folder, 0);
+        StoredProtocol cycle;
+        cycle.name = QStringLiteral("P00012345.qpo");
+        cycle.day = 20261203;
+        cycle.stamp = EntryStamp{1, 2, 3};
+        auto data = std::make_shared<CycleAsData>(HandMadeCycle(QStringLiteral("2026/1203/Shaft/P00012345.qpo"), 41.5));
+        data->good = false;
+        data->values.push_back({QStringLiteral("window.1.entry.y"), 3.25, QStringLiteral("kN"), 1.0, 5.0});
+        cycle.data = data;
+        ASSERT_TRUE(db.insertRow(folder, cycle));
+        StoredProtocol group = cycle;
+        group.name = QStringLiteral("G~1.qpg");
+        group.kind = ProtocolKind::Group;
+        auto g = std::make_shared<CycleAsData>(*data);
+        g->kind = ProtocolKind::Group;
+        g->stationCaption = QStringLiteral("Left");
+        g->values.clear();
+        g->members = {{QStringLiteral("111"), QStringLiteral("Press 1"), true, QStringLiteral("IO")},
+                      {QStringLiteral("222"), QStringLiteral("Press 2"), false, QStringLiteral("NIO")}};
+        group.data = g;
+        ASSERT_TRUE(db.insertRow(folder, group));
+        ASSERT_TRUE(db.commit());
+
+        const QString local = Server() ? QStringLiteral("to_char(taken_local, 'YYYY-MM-DD HH24:MI:SS.MS')")
+                                       : QStringLiteral("taken_local");
+        EXPECT_EQ(this->StoreRows(QStringLiteral("SELECT line, file, kind, %1, utc_offset_s, station_caption, program_number, "
+                                                 "program_name, part_serial, result, result_text FROM cycle_results "
+                                                 "ORDER BY file").arg(local)),
+                  (QStringList{QStringLiteral("L1|2026/1203/Shaft/G~1.qpg|group|2026-12-03 10:30:15.250|3600|Left|2|"
+                                              "A program name longer than the list shows it|P00012345|NOK|IO"),
+                               QStringLiteral("L1|2026/1203/Shaft/P00012345.qpo|cycle|2026-12-03 10:30:15.250|3600|"
+                                              "Press 'one'; --|2|A program name longer than the list shows it|P00012345|NOK|IO")}));
+        EXPECT_EQ(this->StoreRows(QStringLiteral("SELECT file, part_serial, result, value_name, value, unit, lower_limit, "
+                                                 "upper_limit FROM cycle_value_list ORDER BY value_name")),
+                  (QStringList{QStringLiteral("2026/1203/Shaft/P00012345.qpo|P00012345|NOK|curve.peak.y|41.5|kN|0.5|99.5"),
+                               QStringLiteral("2026/1203/Shaft/P00012345.qpo|P00012345|NOK|window.1.entry.y|3.25|kN|1|5"),
+                               QStringLiteral("2026/1203/Shaft/P00012345.qpo|P00012345|NOK|window.1.verdict|1|||")}));
+        EXPECT_EQ(this->StoreRows(QStringLiteral("SELECT file, group_caption, group_result, position, station_serial, "
+                                                 "station_caption, result, result_text FROM cycle_member_list "
+                                                 "ORDER BY position")),
+                  (QStringList{QStringLiteral("2026/1203/Shaft/G~1.qpg|Left|NOK|1|111|Press 1|OK|IO"),
+                               QStringLiteral("2026/1203/Shaft/G~1.qpg|Left|NOK|2|222|Press 2|NOK|NIO")}));
+
+        const QStringList examples = ReadmeStoreExamples(Server() ? QStringLiteral("postgres") : QStringLiteral("sqlite"));
+        EXPECT_EQ(examples.size(), 3);
+        for (const QString& sql : examples) {
+            const QStringList rows = this->StoreRows(sql);
+            EXPECT_FALSE(rows.isEmpty()) << sql.toStdString();
+            EXPECT_FALSE(rows.value(0).startsWith(QStringLiteral("failed:"))) << rows.value(0).toStdString();
+        }
     }
 
     /// The count of a table.

@@ -44,3 +44,8 @@ TEST_F(StoreCycleDataTest, RowsMadeBeforeTheStoreKeptTheDataGetItAtTheNextLookAt
 {
     RowsMadeBeforeTheDataGetItAtTheNextLook([this](const QStringList& s) { return Exec(s); });
 }
+
+TEST_F(StoreCycleDataTest, TheViewsNameTheDataReadablyAndTheReadmesExampleQueriesRun)
+{
+    TheViewsNameTheDataAndTheReadmesExamplesRun();
+}

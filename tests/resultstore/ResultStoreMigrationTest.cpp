@@ -221,7 +221,8 @@ TEST_F(StoreMigrationTest, AStoreOfEachOlderVersionWithRowsIsBroughtUpToDateWith
             RawStore raw(c.databasePath);
             ASSERT_TRUE(raw.exec(QStringLiteral("INSERT INTO store_meta VALUES ('', 'store_line', 'L1'), ('L1', 'last_day', "
                                                 "'20240101')")));
-            ASSERT_TRUE(raw.exec(QStringLiteral("INSERT INTO folders VALUES (7, 'L1', '2024/0101/Shaft', 20240101, 11, 12, 0, "
+            ASSERT_TRUE(raw.exec(QStringLiteral("INSERT INTO folders (id, line, path, day, modified, changed, stamp_state, "
+                                                "files, unreadable) VALUES (7, 'L1', '2024/0101/Shaft', 20240101, 11, 12, 0, "
                                                 "3, 0)")));
             ASSERT_TRUE(raw.exec(QStringLiteral("INSERT INTO days VALUES ('L1', 20240101, 1)")));
             for (int i = 0; i < 3; ++i)
@@ -247,7 +248,7 @@ TEST_F(StoreMigrationTest, AStoreOfEachOlderVersionWithRowsIsBroughtUpToDateWith
         EXPECT_EQ(KeptRows(raw), before);
         EXPECT_EQ(raw.value(QStringLiteral("SELECT version FROM store_version")), QString::number(kResultStoreSchemaVersion));
         EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")), QString::number(kResultStoreSchemaVersion));
-        // Its folders' rows were made before the store kept cycles as data: they are read again.
+        // Its folders' rows were made without their cycles as data: they are read again.
         EXPECT_EQ(raw.value(QStringLiteral("SELECT data_version FROM folders")), QStringLiteral("0"));
         EXPECT_EQ(raw.value(QStringLiteral("SELECT count(*) FROM cycles")), QStringLiteral("0"));
     }

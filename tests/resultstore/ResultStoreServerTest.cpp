@@ -18,9 +18,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -946,4 +948,65 @@ TEST_F(ServerStoreTest, AStoreOfSchema2GetsTheDataTablesForItsMonthsAndItsRolesT
                       1)
                 << table << " " << right;
     EXPECT_EQ(Count(QStringLiteral("SELECT has_sequence_privilege('%1', 'cycles_id', 'USAGE')::int").arg(line)), 1);
+}
+
+TEST_F(ServerCycleDataTest, TheViewsNameTheDataReadablyAndTheReadmesExampleQueriesRun)
+{
+    TheViewsNameTheDataAndTheReadmesExamplesRun();
+}
+
+// The script of the reporting role makes a login role that reads the views and nothing else, and
+// cannot write; run twice, it changes nothing.
+TEST_F(ServerCycleDataTest, TheReportingRoleOfTheScriptReadsTheViewsAndCannotWrite)
+{
+    UseHandMadeReader();
+    StartStore();
+    for (const char* serial : {"1", "2"})
+        ASSERT_FALSE(Write(today, QStringLiteral("Shaft"), QStringLiteral("K1"), QLatin1String(serial)).isEmpty());
+    ASSERT_TRUE(WaitIdle());
+    StopStore();
+    const QString reporting = role + QStringLiteral("rep");
+    ownRoles << reporting;
+    QString psql = QStandardPaths::findExecutable(QStringLiteral("psql"));
+    ASSERT_FALSE(psql.isEmpty()) << "no psql";
+    for (int run = 0; run < 2; ++run) {
+        QProcess p;
+        p.start(psql, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), server.dir, QStringLiteral("-p"),
+                       QString::number(server.port), QStringLiteral("-U"), server.admin, QStringLiteral("-d"), database,
+                       QStringLiteral("-v"), QStringLiteral("role=") + reporting, QStringLiteral("-f"),
+                       QStringLiteral(REPORTING_ROLE_SCRIPT)});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    // Its password as an administrator gives it; the role logs in over TCP as a reporting tool does.
+    const QString password = QStringLiteral("pw-") + reporting;
+    ASSERT_TRUE(server.admin_exec(database, {QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(reporting, password)}));
+    AddPassword(server, reporting, password);
+    const QString name = QStringLiteral("reporting-tool");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(server.port);
+        db.setDatabaseName(database);
+        db.setUserName(reporting);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        const auto value = [&](const QString& sql) -> QString {
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                return QStringLiteral("failed");
+            return q.next() ? q.value(0).toString() : QString();
+        };
+        EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM cycle_results")), QStringLiteral("2"));
+        EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM cycle_value_list")), QStringLiteral("4"));
+        EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM cycle_member_list")), QStringLiteral("0"));
+        EXPECT_EQ(value(QStringLiteral("SHOW default_transaction_read_only")), QStringLiteral("on"));
+        for (const char* sql : {"SELECT count(*) FROM cycles", "SELECT count(*) FROM protocols", "SELECT count(*) FROM lines",
+                                "DELETE FROM cycle_results", "UPDATE cycle_value_list SET value = 0",
+                                "INSERT INTO cycle_values (cycle_id, folder_id, day, name, value, unit) VALUES (1, 1, 1, 'x', 1, '')",
+                                "CREATE TABLE reporting_own (x INTEGER)"})
+            EXPECT_EQ(value(QLatin1String(sql)), QStringLiteral("failed")) << sql;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_values")), 4);
 }
