@@ -506,14 +506,15 @@ bool FillServer(const BenchServer& server, const QString& database, qint64 rows)
                            .arg(low)
                            .arg(high)};
     for (int l = 1; l <= kLines; ++l) {
-        sql << QStringLiteral("INSERT INTO folders (line, path, day, modified, changed, stamp_state, files, unreadable) "
-                              "SELECT 'line%1', to_char(d, 'YYYY/MMDD') || '/St' || lpad(s::text, 2, '0'), "
-                              "to_char(d, 'YYYYMMDD')::int, 0, 0, 0, %2, 0 FROM generate_series('%3'::date, '%4'::date, "
+        sql << QStringLiteral("INSERT INTO folders (line, path, day, modified, changed, stamp_state, files, unreadable, "
+                              "data_version) SELECT 'line%1', to_char(d, 'YYYY/MMDD') || '/St' || lpad(s::text, 2, '0'), "
+                              "to_char(d, 'YYYYMMDD')::int, 0, 0, 0, %2, 0, %6 FROM generate_series('%3'::date, '%4'::date, "
                               "'1 day') d, generate_series(1, %5) s")
                    .arg(l)
                    .arg(perLeaf)
                    .arg(first, last)
-                   .arg(kStations);
+                   .arg(kStations)
+                   .arg(kCycleDataVersion);
     }
     // Every line's rows in one statement: the line's number is the end of its name.
     const QString serial = QStringLiteral("'L' || substr(f.line, 5) || '-' || f.day || '-' || right(f.path, 2) || '-' || "
@@ -535,7 +536,10 @@ bool FillServer(const BenchServer& server, const QString& database, qint64 rows)
                .arg(table)
                .arg(low)
                .arg(high)
-        << QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %1_days").arg(table) << QStringLiteral("ANALYZE");
+        << QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %1_days").arg(table)
+        // The month's other tables (its cycles as data) as the store makes them.
+        << QStringLiteral("SELECT store_make_month(%1, %2, %3)").arg(month).arg(low).arg(high)
+        << QStringLiteral("ANALYZE");
     std::fprintf(stderr, "writing %lld rows of %d lines into the server...\n",
                  static_cast<long long>(perLeaf * kLines * kRowDays * kStations), kLines);
     QElapsedTimer took;

@@ -15,6 +15,7 @@
 #include "records/MeasStationState.h"
 #include "resultstore/ProtocolListedValues.h"
 #include "resultstore/ResultStoreEngine.h"
+#include "resultstore/ResultStoreMigrations.h"
 #include "resultstore/modResultStore.h"
 
 #include <QDate>
@@ -170,20 +171,25 @@ inline bool EnsureRows(qint64 n)
         exec(QStringLiteral("PRAGMA synchronous=OFF"));
         exec(QStringLiteral("PRAGMA cache_size=-1000000"));
         QStringList indexes;
-        for (int v = 1; v <= kResultStoreSchemaVersion; ++v) {
-            for (const QString& s : engine->schemaSteps(v)) {
-                if (s.startsWith(QStringLiteral("CREATE INDEX protocols_")))
+        // The schema as the program's migrations make it; the search's indexes made after the rows.
+        for (const StoreMigration& step : StoreMigrationsIn(engine->migrationsFolder())) {
+            if (step.version > kResultStoreSchemaVersion)
+                break;
+            for (const QString& s : step.statements) {
+                if (s.startsWith(QStringLiteral("CREATE INDEX IF NOT EXISTS protocols_")))
                     indexes << s;
                 else
                     exec(s);
             }
         }
         exec(QStringLiteral("INSERT INTO store_version (version) VALUES (%1)").arg(kResultStoreSchemaVersion));
+        exec(QStringLiteral("PRAGMA user_version = %1").arg(kResultStoreSchemaVersion));
         exec(QStringLiteral("INSERT INTO store_meta (line, name, value) VALUES ('', 'store_line', 'bench')"));
         exec(QStringLiteral("BEGIN"));
         QSqlQuery folder(db);
         folder.prepare(QStringLiteral("INSERT INTO folders (id, line, path, day, modified, changed, stamp_state, files, "
-                                      "unreadable) VALUES (?, 'bench', ?, ?, ?, ?, 0, ?, 0)"));
+                                      "unreadable, data_version) VALUES (?, 'bench', ?, ?, ?, ?, 0, ?, 0, %1)")
+                           .arg(kCycleDataVersion));
         QSqlQuery day(db);
         day.prepare(QStringLiteral("INSERT INTO days (line, day, build_run) VALUES ('bench', ?, 0)"));
         constexpr int kRowsPerStatement = 40;

@@ -13,14 +13,17 @@
 #include <QSqlDriver>
 #include <QSqlRecord>
 #include <QSysInfo>
+#include <QSet>
 #include <QUuid>
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -59,10 +62,19 @@ enum Slot {
     kFoldersOfLine,
     kLines,
     kFoldersOfIds,
+    kCycleInsert,
+    kDataDeleteValues,
+    kDataDeleteMembers,
+    kDataDeleteCycle,
+    kFolderRemoveValues,
+    kFolderRemoveMembers,
+    kFolderRemoveCycles,
     kRangeFirst = 100,  ///< the range statements, one slot per form
     kRowsInsertFirst = 200,     ///< rows added at once: one slot per power of two of rows
     kFoldersByPathFirst = 300,  ///< folders read at once, the same
     kFoldersMoveFirst = 400,    ///< folders' states moved at once, the same
+    kCycleValuesFirst = 500,    ///< a cycle's values added at once, the same
+    kCycleMembersFirst = 600,   ///< a group's members added at once, the same
 };
 
 /// The meta row that names the store's own line (under the empty line).
@@ -215,6 +227,17 @@ ResultStoreDb::ResultStoreDb(const ResultStoreEngine& engine)
     : engine_(engine)
     , connection_(QStringLiteral("tormelle-result-store-%1").arg(ConnectionCounter().fetchAndAddOrdered(1)))
 {
+    std::vector<StoreMigration> migrations = StoreMigrationsIn(engine_.migrationsFolder());
+    // The program's own migrations up to its schema (a file beyond it is for a later program).
+    while (!migrations.empty() && migrations.back().version > kResultStoreSchemaVersion)
+        migrations.pop_back();
+    setMigrations(std::move(migrations));
+}
+
+void ResultStoreDb::setMigrations(std::vector<StoreMigration> migrations)
+{
+    migrations_ = std::move(migrations);
+    latest_ = migrations_.empty() ? 0 : migrations_.back().version;
 }
 
 ResultStoreDb::~ResultStoreDb() { close(); }
@@ -425,7 +448,7 @@ bool ResultStoreDb::probe(const ResultStoreConfig& config, Probe* out)
         return false;
     }
     out->schemaVersion = schemaVersion_;
-    if (schemaVersion_ > 0 && schemaVersion_ <= kResultStoreSchemaVersion && !lines(&out->lines)) {
+    if (schemaVersion_ > 0 && schemaVersion_ <= latest_ && !lines(&out->lines)) {
         if (fault_ == StoreFault::NoRights)
             faultText_ = missingRight(false, faultText_);
         return false;
@@ -441,7 +464,7 @@ bool ResultStoreDb::open(const ResultStoreConfig& config, bool create)
         return true;
     // A right the user lacks is named, never given in the server's raw words.
     if (fault_ == StoreFault::NoRights)
-        faultText_ = missingRight(create && schemaVersion_ < kResultStoreSchemaVersion, faultText_);
+        faultText_ = missingRight(create && schemaVersion_ < latest_, faultText_);
     return false;
 }
 
@@ -454,7 +477,7 @@ bool ResultStoreDb::openStore(const ResultStoreConfig& config, bool create)
     // program's database are left as they are.
     if (!makeSchema(false))
         return false;
-    if (schemaVersion_ > kResultStoreSchemaVersion) {
+    if (schemaVersion_ > latest_) {
         fault_ = StoreFault::NewerSchema;
         faultText_ = QString::number(schemaVersion_);
         return false;
@@ -476,12 +499,12 @@ bool ResultStoreDb::openStore(const ResultStoreConfig& config, bool create)
         fault_ = create ? StoreFault::Other : StoreFault::CannotOpen;
         return false;
     }
-    if (schemaVersion_ > kResultStoreSchemaVersion) {
+    if (schemaVersion_ > latest_) {
         fault_ = StoreFault::NewerSchema;
         faultText_ = QString::number(schemaVersion_);
         return false;
     }
-    if (schemaVersion_ < kResultStoreSchemaVersion && !create) {
+    if (schemaVersion_ < latest_ && !create) {
         fault_ = StoreFault::CannotOpen;
         return false;
     }
@@ -636,7 +659,7 @@ bool ResultStoreDb::makeSchema(bool create)
     };
     if (!readVersion())
         return false;
-    if (schemaVersion_ >= kResultStoreSchemaVersion || !create)
+    if (schemaVersion_ >= latest_ || !create)
         return true;
     // Made or brought up to date under the write lock: a second program that opens the store at the
     // same time finds it done when it gets the lock.
@@ -646,32 +669,38 @@ bool ResultStoreDb::makeSchema(bool create)
         rollback();
         return false;
     }
+    // The migrations above the store's version, in order, and the version set with them: all in the
+    // one transaction, so that one that fails leaves the store at its version.
     const int from = schemaVersion_;
-    for (int v = from + 1; v <= kResultStoreSchemaVersion; ++v) {
-        for (const QString& statement : engine_.schemaSteps(v)) {
-            if (!runText(statement)) {
-                rollback();
-                return false;
-            }
-        }
+    if (from >= latest_) {
+        rollback();
+        return true;
     }
-    if (from < kResultStoreSchemaVersion && from >= 1
-        && !runText(QStringLiteral("DELETE FROM store_version"))) {
+    const auto fail = [&] {
         rollback();
         return false;
+    };
+    for (const StoreMigration& step : migrations_) {
+        if (step.version <= from)
+            continue;
+        for (const QString& statement : step.statements)
+            if (!runText(statement))
+                return fail();
     }
-    if (from < kResultStoreSchemaVersion) {
+    if (from >= 1 && !runText(QStringLiteral("DELETE FROM store_version")))
+        return fail();
+    {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO store_version (version) VALUES (?)"));
-        q.addBindValue(kResultStoreSchemaVersion);
-        if (!run(q)) {
-            rollback();
-            return false;
-        }
+        q.addBindValue(latest_);
+        if (!run(q))
+            return fail();
     }
+    if (!runText(engine_.versionStatement(latest_)))
+        return fail();
     if (!commit())
         return false;
-    schemaVersion_ = std::max(from, kResultStoreSchemaVersion);
+    schemaVersion_ = latest_;
     return true;
 }
 
@@ -811,10 +840,14 @@ StoredFolder FolderOf(const QSqlQuery& q)
     f.stampState = static_cast<StampState>(q.value(5).toInt());
     f.files = q.value(6).toLongLong();
     f.unreadable = q.value(7).toLongLong();
+    f.dataVersion = q.value(8).toInt();
     return f;
 }
 
-const QString kFolderColumns = QStringLiteral("id, path, day, modified, changed, stamp_state, files, unreadable");
+const QString kFolderColumns =
+    QStringLiteral("id, path, day, modified, changed, stamp_state, files, unreadable, data_version");
+/// The column after kFolderColumns.
+constexpr int kAfterFolderColumns = 9;
 
 }  // namespace
 
@@ -843,9 +876,12 @@ qint64 ResultStoreDb::folderId(const QString& path, int32_t day, StoredFolder* o
     }
     if (fault_ != StoreFault::None)
         return 0;
-    QSqlQuery& q = prepared(kFolderInsert, [&] { return QString(QStringLiteral("INSERT INTO folders (line, path, day, modified, changed, "
-                                                          "stamp_state, files, unreadable) VALUES (?, ?, ?, 0, 0, 2, 0, 0) "
-                                                          "RETURNING id")); });
+    // A folder the store had none of: its rows come with this program's reading of files as data.
+    QSqlQuery& q = prepared(kFolderInsert, [&] {
+        return QStringLiteral("INSERT INTO folders (line, path, day, modified, changed, stamp_state, files, unreadable, "
+                              "data_version) VALUES (?, ?, ?, 0, 0, 2, 0, 0, ")
+               + QString::number(kCycleDataVersion) + QStringLiteral(") RETURNING id");
+    });
     q.bindValue(0, line_);
     q.bindValue(1, path);
     q.bindValue(2, day);
@@ -857,6 +893,7 @@ qint64 ResultStoreDb::folderId(const QString& path, int32_t day, StoredFolder* o
     q.finish();
     f.path = path;
     f.day = day;
+    f.dataVersion = kCycleDataVersion;
     if (f.id == 0 && !folder(path, &f))
         return 0;
     if (out)
@@ -896,8 +933,10 @@ bool ResultStoreDb::folderState(bool add, qint64 id, const EntryStamp& stamp, St
                               "unreadable = unreadable + ? WHERE id = ?");
     })
                        : prepared(kFolderState, [] {
+                             // Its rows made whole from its files, with this program's reading of them.
                              return QStringLiteral("UPDATE folders SET modified = ?, changed = ?, stamp_state = ?, "
-                                                   "files = ?, unreadable = ? WHERE id = ?");
+                                                   "files = ?, unreadable = ?, data_version = ")
+                                    + QString::number(kCycleDataVersion) + QStringLiteral(" WHERE id = ?");
                          });
     q.bindValue(0, stamp.modified);
     q.bindValue(1, stamp.changed);
@@ -983,6 +1022,18 @@ bool ResultStoreDb::foldersByPath(const QStringList& paths, QHash<QString, Store
 
 bool ResultStoreDb::removeFolder(qint64 id)
 {
+    // Its rows' data first (found through its cycles), then its cycles and rows.
+    for (const auto& [slot, sql] :
+         {std::pair<int, const char*>{kFolderRemoveValues, "DELETE FROM cycle_values WHERE cycle_id IN "
+                                                           "(SELECT id FROM cycles WHERE folder_id = ?)"},
+          std::pair<int, const char*>{kFolderRemoveMembers, "DELETE FROM cycle_members WHERE group_id IN "
+                                                            "(SELECT id FROM cycles WHERE folder_id = ?)"},
+          std::pair<int, const char*>{kFolderRemoveCycles, "DELETE FROM cycles WHERE folder_id = ?"}}) {
+        QSqlQuery& d = prepared(slot, [sql = sql] { return QString::fromLatin1(sql); });
+        d.bindValue(0, id);
+        if (!run(d))
+            return false;
+    }
     QSqlQuery& rows = prepared(kFolderRemoveRows, [&] { return QString(QStringLiteral("DELETE FROM protocols WHERE folder_id = ?")); });
     rows.bindValue(0, id);
     if (!run(rows))
@@ -1079,7 +1130,9 @@ bool ResultStoreDb::insertRow(qint64 folderId, const StoredProtocol& row)
     BindRow(q, 2, row);
     if (!run(q))
         return false;
-    return q.numRowsAffected() == 1;
+    if (q.numRowsAffected() != 1)
+        return false;
+    return insertData(folderId, row);
 }
 
 bool ResultStoreDb::insertRows(const std::vector<std::pair<qint64, const StoredProtocol*>>& rows, std::vector<bool>* added)
@@ -1124,7 +1177,13 @@ bool ResultStoreDb::insertRows(const std::vector<std::pair<qint64, const StoredP
         if (failed)
             noteFault(q.lastError());
         q.finish();
-        return !failed;
+        if (failed)
+            return false;
+        // The data of the rows it added (those there already keep theirs).
+        for (size_t k = first; k < first + count; ++k)
+            if ((*added)[k] && !insertData(rows[k].first, *rows[k].second))
+                return false;
+        return true;
     });
 }
 
@@ -1150,15 +1209,156 @@ bool ResultStoreDb::updateRow(qint64 folderId, const StoredProtocol& row)
     BindRow(q, 0, row);
     q.bindValue(kBoundRowValues, folderId);
     q.bindValue(kBoundRowValues + 1, row.name);
-    return run(q);
+    // The row's data made again with it.
+    return run(q) && deleteData(folderId, row.name) && insertData(folderId, row);
 }
 
 bool ResultStoreDb::deleteRow(qint64 folderId, const QString& name)
 {
+    if (!deleteData(folderId, name))
+        return false;
     QSqlQuery& q = prepared(kRowDelete, [&] { return QString(QStringLiteral("DELETE FROM protocols WHERE folder_id = ? AND name = ?")); });
     q.bindValue(0, folderId);
     q.bindValue(1, name);
     return run(q);
+}
+
+namespace {
+
+/// A value that may be missing, as a bound value (a null of its type when missing).
+template <typename T>
+QVariant Maybe(const std::optional<T>& v)
+{
+    return v ? QVariant::fromValue(*v) : QVariant(QMetaType::fromType<T>());
+}
+
+/// A figure as a bound value: a number that is not finite is none.
+QVariant Figure(const std::optional<double>& v)
+{
+    return v && std::isfinite(*v) ? QVariant(*v) : QVariant(QMetaType::fromType<double>());
+}
+
+/// The columns of a cycle's row after its folder, name and day (the time's mark is the engine's).
+constexpr int kCycleBound = 18;
+
+}  // namespace
+
+bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
+{
+    if (!row.data || row.state != StoredState::Protocol)
+        return true;
+    const CycleAsData& d = *row.data;
+    QSqlQuery& c = prepared(kCycleInsert, [this] {
+        return QStringLiteral("INSERT INTO cycles (folder_id, name, day, kind, taken_utc, utc_offset_s, station_serial, "
+                              "station_caption, program_number, program_name, component, batch, part_serial, good, "
+                              "result_text, error_code, store_code, piece_counter) VALUES (?, ?, ?, ?, ")
+               + engine_.instantMark() + QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+    });
+    int i = 0;
+    c.bindValue(i++, folderId);
+    c.bindValue(i++, row.name);
+    c.bindValue(i++, row.day);
+    c.bindValue(i++, d.kind == ProtocolKind::Group ? QStringLiteral("group") : QStringLiteral("cycle"));
+    c.bindValue(i++, d.takenUtc.isValid()
+                         ? QVariant(d.takenUtc.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))
+                         : QVariant(QMetaType::fromType<QString>()));
+    c.bindValue(i++, d.utcOffsetSeconds);
+    c.bindValue(i++, Bound(d.stationSerial));
+    c.bindValue(i++, Bound(d.stationCaption));
+    c.bindValue(i++, Maybe(d.programNumber));
+    c.bindValue(i++, Bound(d.programName));
+    c.bindValue(i++, Bound(d.component));
+    c.bindValue(i++, Bound(d.batch));
+    c.bindValue(i++, Bound(d.partSerial));
+    c.bindValue(i++, Maybe(d.good));
+    c.bindValue(i++, Bound(d.resultText));
+    c.bindValue(i++, Maybe(d.errorCode));
+    c.bindValue(i++, Maybe(d.storeCode));
+    c.bindValue(i++, Maybe(d.pieceCounter));
+    Q_ASSERT(i == kCycleBound);
+    if (!run(c))
+        return false;
+    qint64 cycleId = 0;
+    if (next(c))
+        cycleId = c.value(0).toLongLong();
+    c.finish();
+    if (cycleId == 0) {
+        fault_ = StoreFault::Other;
+        return false;
+    }
+    // Each name once (the first of a name counts), each a figure.
+    std::vector<const CycleValue*> values;
+    values.reserve(d.values.size());
+    {
+        QSet<QString> names;
+        for (const CycleValue& v : d.values) {
+            if (v.name.isEmpty() || !std::isfinite(v.value) || names.contains(v.name))
+                continue;
+            names.insert(v.name);
+            values.push_back(&v);
+        }
+    }
+    constexpr int kValueWidth = 8;
+    const bool valuesStored = inRuns(values.size(), [&](size_t first, size_t count) {
+        QSqlQuery& q = prepared(kCycleValuesFirst + RunSlot(count), [&] {
+            return QStringLiteral("INSERT INTO cycle_values (cycle_id, folder_id, day, name, value, unit, lower_limit, "
+                                  "upper_limit) VALUES ")
+                   + MarkGroups(count, kValueWidth);
+        });
+        int b = 0;
+        for (size_t k = first; k < first + count; ++k) {
+            const CycleValue& v = *values[k];
+            q.bindValue(b++, cycleId);
+            q.bindValue(b++, folderId);
+            q.bindValue(b++, row.day);
+            q.bindValue(b++, v.name);
+            q.bindValue(b++, v.value);
+            q.bindValue(b++, Bound(v.unit));
+            q.bindValue(b++, Figure(v.lower));
+            q.bindValue(b++, Figure(v.upper));
+        }
+        return run(q);
+    });
+    if (!valuesStored)
+        return false;
+    constexpr int kMemberWidth = 8;
+    return inRuns(d.members.size(), [&](size_t first, size_t count) {
+        QSqlQuery& q = prepared(kCycleMembersFirst + RunSlot(count), [&] {
+            return QStringLiteral("INSERT INTO cycle_members (group_id, folder_id, day, position, station_serial, "
+                                  "station_caption, good, result_text) VALUES ")
+                   + MarkGroups(count, kMemberWidth);
+        });
+        int b = 0;
+        for (size_t k = first; k < first + count; ++k) {
+            const GroupMemberAsData& m = d.members[k];
+            q.bindValue(b++, cycleId);
+            q.bindValue(b++, folderId);
+            q.bindValue(b++, row.day);
+            q.bindValue(b++, static_cast<int>(k) + 1);
+            q.bindValue(b++, Bound(m.stationSerial));
+            q.bindValue(b++, Bound(m.stationCaption));
+            q.bindValue(b++, Maybe(m.good));
+            q.bindValue(b++, Bound(m.resultText));
+        }
+        return run(q);
+    });
+}
+
+bool ResultStoreDb::deleteData(qint64 folderId, const QString& name)
+{
+    for (const auto& [slot, sql] :
+         {std::pair<int, const char*>{kDataDeleteValues, "DELETE FROM cycle_values WHERE cycle_id IN "
+                                                         "(SELECT id FROM cycles WHERE folder_id = ? AND name = ?)"},
+          std::pair<int, const char*>{kDataDeleteMembers, "DELETE FROM cycle_members WHERE group_id IN "
+                                                          "(SELECT id FROM cycles WHERE folder_id = ? AND name = ?)"},
+          std::pair<int, const char*>{kDataDeleteCycle, "DELETE FROM cycles WHERE folder_id = ? AND name = ?"}}) {
+        QSqlQuery& q = prepared(slot, [sql = sql] { return QString::fromLatin1(sql); });
+        q.bindValue(0, folderId);
+        q.bindValue(1, name);
+        if (!run(q))
+            return false;
+    }
+    return true;
 }
 
 bool ResultStoreDb::rowState(qint64 folderId, const QString& name, StoredState* state, EntryStamp* stamp)
@@ -1422,7 +1622,7 @@ void ResultStoreDb::takeFoldersWithLines(QSqlQuery& q, QHash<qint64, StoredFolde
 {
     while (next(q)) {
         StoredFolder f = FolderOf(q);
-        f.line = q.value(8).toString();
+        f.line = q.value(kAfterFolderColumns).toString();
         const qint64 id = f.id;
         out->insert(id, std::move(f));
     }
@@ -1516,7 +1716,8 @@ QString ResultStoreDb::lackedRight(bool create)
     };
     if (granted(QStringLiteral("SELECT has_schema_privilege(?, 'USAGE')"), schema) == 0)
         return lacks(QStringLiteral("USAGE ON SCHEMA ") + schema);
-    for (const char* table : {"store_version", "store_meta", "folders", "days", "protocols", "lines"}) {
+    for (const char* table : {"store_version", "store_meta", "folders", "days", "protocols", "lines", "cycles",
+                              "cycle_values", "cycle_members"}) {
         const QString name = QLatin1String(table);
         const int exists = granted(QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), name);
         if (exists != 1)
@@ -1527,9 +1728,13 @@ QString ResultStoreDb::lackedRight(bool create)
                 return lacks(r + QStringLiteral(" ON TABLE ") + name);
         }
     }
+    // A cycle's row takes its id from the cycles' sequence.
+    if (granted(QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), QStringLiteral("cycles_id")) == 1
+        && granted(QStringLiteral("SELECT has_sequence_privilege(?, 'USAGE')"), QStringLiteral("cycles_id")) == 0)
+        return lacks(QStringLiteral("USAGE ON SEQUENCE cycles_id"));
     // A store that makes its schema (or brings it up to date) creates tables; its month tables are
     // made by the schema's own function.
-    if ((create || (schemaVersion_ > 0 && schemaVersion_ < kResultStoreSchemaVersion))
+    if ((create || (schemaVersion_ > 0 && schemaVersion_ < latest_))
         && granted(QStringLiteral("SELECT has_schema_privilege(?, 'CREATE')"), schema) == 0)
         return lacks(QStringLiteral("CREATE ON SCHEMA ") + schema);
     return QString();

@@ -5,8 +5,10 @@
 // StoreFault with the database's own words; nothing here raises.
 
 #include "platform/PlatformFiles.h"
+#include "resultstore/CycleAsData.h"
 #include "resultstore/ProtocolListedValues.h"
 #include "resultstore/ResultStoreEngine.h"
+#include "resultstore/ResultStoreMigrations.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -35,6 +37,9 @@ struct StoredProtocol {
     StoredState state = StoredState::Protocol;
     EntryStamp stamp;  ///< the file's size and times when its row was made
     ListedValues values;
+    /// The file as data: stored with the row in cycles, cycle_values and cycle_members, in the same
+    /// statement's transaction (none: the file could not be read as data; the row alone is stored).
+    std::shared_ptr<const CycleAsData> data;
 };
 
 /// How a folder's stamp was taken, and so how far it is trusted.
@@ -56,6 +61,7 @@ struct StoredFolder {
     StampState stampState = StampState::Listed;  ///< how the stamp was taken
     qint64 files = 0;       ///< rows of the folder
     qint64 unreadable = 0;  ///< rows of files that could not be read
+    int dataVersion = 0;    ///< the reading of files as data its rows were made with (kCycleDataVersion)
     bool hasStamp() const { return stamp.modified != 0 || stamp.changed != 0; }
 };
 
@@ -71,8 +77,9 @@ public:
     ResultStoreDb& operator=(const ResultStoreDb&) = delete;
 
     /// Opens the connection (on the calling thread, which alone uses it). create: a missing schema is
-    /// made and an older one brought up to date (under the write lock); otherwise a store without the
-    /// schema is no store. The line the store keeps for an empty config line is taken then.
+    /// made and an older one brought up to date by the engine's migrations (in one transaction under
+    /// the schema's lock: one that fails leaves the store at its version); otherwise a store without
+    /// the schema is no store. The line the store keeps for an empty config line is taken then.
     bool open(const ResultStoreConfig& config, bool create);
     /// What a look at a store finds without changing it.
     struct Probe {
@@ -95,6 +102,11 @@ public:
     const QString& faultText() const { return faultText_; }
     /// The schema version found at open (0: none).
     int schemaVersion() const { return schemaVersion_; }
+    /// The migrations this connection makes and brings a store up to, the last one's version its
+    /// schema's (by default the engine's, up to kResultStoreSchemaVersion; tests: a store of an older
+    /// schema, or a migration that fails). Set before open.
+    void setMigrations(std::vector<StoreMigration> migrations);
+    int latestVersion() const { return latest_; }
     /// After a failure for a lacking right (NoRights), outside any transaction: the right the user
     /// lacks, asked of the server (the server's words when none can be named); the fault stays. With
     /// `create`, for a store being opened, the right to make its schema counts too.
@@ -115,7 +127,8 @@ public:
     qint64 folderId(const QString& path, int32_t day, StoredFolder* out = nullptr);
     /// The folders of this line whose days lie in the range, by path.
     bool foldersOfDays(int32_t from, int32_t to, QHash<QString, StoredFolder>* out);
-    /// Sets a folder's stamp, how it was taken, and its counts.
+    /// Sets a folder's stamp, how it was taken, and its counts (its rows made whole from its files: with
+    /// this program's reading of files as data).
     bool setFolderState(qint64 id, const EntryStamp& stamp, StampState state, qint64 files, qint64 unreadable);
     /// Adds to a folder's counts and sets its stamp.
     bool moveFolderState(qint64 id, const EntryStamp& stamp, StampState state, qint64 addFiles, qint64 addUnreadable);
@@ -140,6 +153,8 @@ public:
     bool daysOfBuild(qint64 buildRun, std::vector<int32_t>* out);
 
     // ---- rows ----
+    // A row's data (StoredProtocol::data) goes with it: added with the row, replaced with it, removed
+    // with it.
     /// Adds a row; false with fault None when a row of that folder and name is there already.
     bool insertRow(qint64 folderId, const StoredProtocol& row);
     /// Adds rows (folder id and row; no two of the same folder and name), as few statements as the
@@ -226,6 +241,9 @@ private:
     void noteFault(const QSqlError& e);
     bool makeSchema(bool create);
     StoredProtocol readRow(const QSqlQuery& q, int first);
+    /// The data rows of a protocol row (cycles, cycle_values, cycle_members) added, or removed.
+    bool insertData(qint64 folderId, const StoredProtocol& row);
+    bool deleteData(qint64 folderId, const QString& name);
     QString rowInsertHead() const;
     /// The folders a statement gives (its columns kFolderColumns), by path.
     void takeFolders(QSqlQuery& q, QHash<QString, StoredFolder>* out);
@@ -236,6 +254,8 @@ private:
     bool inRuns(size_t items, Run&& run);
 
     const ResultStoreEngine& engine_;
+    std::vector<StoreMigration> migrations_;
+    int latest_ = 0;  ///< the last migration's version
     QString connection_;
     QString line_;
     ResultStoreConfig config_;

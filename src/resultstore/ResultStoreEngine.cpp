@@ -2,10 +2,12 @@
 
 #include "platform/PlatformFiles.h"
 #include "resultstore/ResultStoreFileGuard.h"
+#include "resultstore/ResultStoreMigrations.h"
 #include "toolbox/modText.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -97,54 +99,30 @@ public:
     qintptr socketOf(QSqlDatabase&) const override { return -1; }
     int rowsAtOnce() const override { return 1; }
 
-    QStringList schemaSteps(int version) const override
+    QString instantMark() const override { return QStringLiteral("?"); }
+    QString migrationsFolder() const override { return QStringLiteral(":/resultstore/sqlite"); }
+
+    QString versionStatement(int version) const override
     {
-        if (version == 2) {
-            // The binding of each line's name (kept on a server; one line's own file binds none).
-            return {QStringLiteral("CREATE TABLE lines (line TEXT PRIMARY KEY, installation TEXT NOT NULL, "
-                                   "folder TEXT NOT NULL, computer TEXT NOT NULL, role TEXT NOT NULL DEFAULT '')")};
-        }
-        if (version != 1)
-            return {};
-        QStringList s;
-        s << QStringLiteral("CREATE TABLE store_version (version INTEGER NOT NULL)")
-          << QStringLiteral("CREATE TABLE store_meta (line TEXT NOT NULL, name TEXT NOT NULL, value TEXT NOT NULL, "
-                            "PRIMARY KEY (line, name))")
-          << QStringLiteral("CREATE TABLE folders (id INTEGER PRIMARY KEY, line TEXT NOT NULL, path TEXT NOT NULL, "
-                            "day INTEGER NOT NULL, modified INTEGER NOT NULL, changed INTEGER NOT NULL, "
-                            "stamp_state INTEGER NOT NULL, files INTEGER NOT NULL, unreadable INTEGER NOT NULL, "
-                            "UNIQUE (line, path))")
-          << QStringLiteral("CREATE INDEX folders_by_day ON folders (line, day)")
-          << QStringLiteral("CREATE TABLE days (line TEXT NOT NULL, day INTEGER NOT NULL, "
-                            "build_run INTEGER NOT NULL, PRIMARY KEY (line, day))");
-        QString protocols = QStringLiteral(
-            "CREATE TABLE protocols (id INTEGER PRIMARY KEY, folder_id INTEGER NOT NULL, name TEXT NOT NULL, "
-            "kind INTEGER NOT NULL, day INTEGER NOT NULL, state INTEGER NOT NULL, size INTEGER NOT NULL, "
-            "modified INTEGER NOT NULL, changed INTEGER NOT NULL");
-        for (const IndexedColumn& c : kIndexedColumns)
-            protocols += QStringLiteral(", %1 TEXT NOT NULL%2")
-                             .arg(QLatin1String(c.column), c.foldsCase ? QStringLiteral(" COLLATE NOCASE") : QString());
-        protocols += QStringLiteral(", listed TEXT NOT NULL, UNIQUE (folder_id, name))");
-        s << protocols;
-        s << criteriaIndexes();
-        return s;
+        // A number, never a text from outside.
+        return QStringLiteral("PRAGMA user_version = %1").arg(version);
     }
 
     QStringList criteriaIndexes() const override
     {
-        QStringList s;
-        for (const IndexedColumn& c : kIndexedColumns)
-            s << QStringLiteral("CREATE INDEX IF NOT EXISTS protocols_by_%1 ON protocols (kind, %1, day)")
-                     .arg(QLatin1String(c.column));
-        s << QStringLiteral("CREATE INDEX IF NOT EXISTS protocols_damaged ON protocols (kind, day) WHERE state <> 0");
-        return s;
+        return SqlFileStatements(QStringLiteral(":/resultstore/sqlite/criteria_indexes.sql"));
     }
 
     QStringList dropCriteriaIndexes() const override
     {
-        QStringList s{QStringLiteral("DROP INDEX IF EXISTS protocols_damaged")};
-        for (const IndexedColumn& c : kIndexedColumns)
-            s << QStringLiteral("DROP INDEX IF EXISTS protocols_by_%1").arg(QLatin1String(c.column));
+        // Each index the statements make, by its name.
+        static const QRegularExpression kIndex(QStringLiteral("^CREATE INDEX IF NOT EXISTS (\\w+) "));
+        QStringList s;
+        for (const QString& statement : criteriaIndexes()) {
+            const QRegularExpressionMatch m = kIndex.match(statement);
+            if (m.hasMatch())
+                s << QStringLiteral("DROP INDEX IF EXISTS ") + m.captured(1);
+        }
         return s;
     }
 

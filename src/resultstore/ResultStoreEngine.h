@@ -6,8 +6,9 @@
 // folder, one line's store; the default) and PostgreSQL (a server that many lines write into, each
 // its own rows, through Qt's QPSQL driver).
 //
-// The schema (one for every engine; version 2):
-//   store_version  the schema's version (one row)
+// The schema is kept as numbered SQL files in the program's resources, one folder per engine
+// (resources/resultstore/<engine>/0001_….sql, …; see ResultStoreMigrations.h); the tables:
+//   store_version  the schema's version (one row; on SQLite its user_version says the same)
 //   store_meta     (line, name, value): what the store keeps about a line (its name, the last day it
 //                  stored, the build under way)
 //   folders        one row per leaf folder of a line: (line, path) its key, day, the folder's stamp when
@@ -24,20 +25,16 @@
 //                  for the words) and, on a server, the role whose rows they are. A program whose
 //                  line's name is bound to another data folder, or whose rows belong to another role,
 //                  writes nothing there (StoreFault::LineBound).
+//   cycles, cycle_values, cycle_members
+//                  (version 3) every protocol as data (CycleAsData): its facts typed, its values by
+//                  stable names with units and limits, a group's members; made, made again and removed
+//                  with its row in protocols. folders.data_version says which reading of files as data
+//                  a folder's rows were made with.
+//   cycle_results, cycle_value_list, cycle_member_list
+//                  (version 4) views of them with readable names, for people and reporting tools (the
+//                  README documents them; scripts/resultstore-reporting-role.sql makes a role that
+//                  reads them alone on a server).
 //
-// On a server each line may write under a role of its own: row-level security (forced, so that the
-// tables' owner is held to it too) lets a role add, change and delete only the rows of the lines bound
-// to it (every line reads every row). The month tables are made by a function that runs as the
-// tables' owner, so that no line's role needs to own or create tables.
-//
-// On the server the texts compare by their bytes (collation "C", as SQLite compares them), the
-// criteria's indexes are on the lower-case values where a criterion ignores case, and the protocol rows
-// are partitioned by month of their day ("protocols_<yyyymm>", made when a row of that month first
-// comes, the next month with it), so that old months can be dropped. The writes of a line are one at a
-// time (an advisory lock of the line's name, held to the end of the transaction, as SQLite's write lock
-// holds for its one line); the schema is made, brought up to date and given new months under an
-// advisory lock of its own, so that two programs that start together cannot both do it.
-
 #include "resultstore/ProtocolListedValues.h"
 
 #include <QSqlError>
@@ -66,8 +63,13 @@ inline constexpr IndexedColumn kIndexedColumns[] = {
     {kValueDevice, "device", true},         {kValueCaption, "caption", true},
 };
 
-/// The schema version this program writes; a store of a newer version is left alone.
-inline constexpr int kResultStoreSchemaVersion = 2;
+/// The schema version this program writes (its migrations' last number); a store of a newer version is
+/// left alone.
+inline constexpr int kResultStoreSchemaVersion = 4;
+/// The version of the reading of protocol files as data (CycleAsData) that rows are made with: a
+/// folder whose rows were made with an older one (0: before the store kept cycles as data) is read
+/// again, every file of it. A later reading that gives other values counts it up.
+inline constexpr int kCycleDataVersion = 1;
 
 /// What keeps a store from being read or written.
 enum class StoreFault : int {
@@ -170,11 +172,18 @@ public:
     virtual QString maxPagesStatement(qint64 pages) const = 0;
     /// The statement whose one value is about how many rows the store holds.
     virtual QString rowEstimateQuery() const = 0;
-    /// The statements that take the schema from version-1 to version (version 1: the whole schema).
-    virtual QStringList schemaSteps(int version) const = 0;
+    /// The mark of a bound value that is an instant, given as UTC's "yyyy-MM-dd HH:mm:ss.zzz" (SQLite
+    /// keeps that text; a server its own type).
+    virtual QString instantMark() const = 0;
+    /// The folder of the resources that holds the engine's migrations (ResultStoreMigrations.h).
+    virtual QString migrationsFolder() const = 0;
+    /// The statement, run with the migrations in their transaction, that marks the store's version in
+    /// the database's own header where the engine has one (empty: none; store_version holds it).
+    virtual QString versionStatement(int version) const = 0;
     /// The indexes of the search's criteria (each made only where it is missing), and their removal:
     /// a build that reads many files into a small store adds its rows without them and makes them
-    /// afterwards, from the rows in order, many times faster than row by row.
+    /// afterwards, from the rows in order, many times faster than row by row. Both empty on an
+    /// engine that keeps them from the schema on.
     virtual QStringList criteriaIndexes() const = 0;
     virtual QStringList dropCriteriaIndexes() const = 0;
     /// The settings of a connection that writes many rows at once (begin), and back (end).

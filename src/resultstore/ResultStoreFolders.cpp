@@ -38,9 +38,33 @@ struct ToRead {
 
 QString StoreFolderPath(const QString& dataFolder, const QString& folderPath) { return Joined(dataFolder, folderPath); }
 
+namespace {
+
+CycleDataReader& ReaderInUse()
+{
+    static CycleDataReader reader;
+    return reader;
+}
+
+}  // namespace
+
+void SetCycleDataReader(CycleDataReader reader) { ReaderInUse() = std::move(reader); }
+
+std::shared_ptr<const CycleAsData> ReadStoredCycleData(const QString& dataFolder, const QString& relativePath)
+{
+    auto data = std::make_shared<CycleAsData>();
+    QString error;
+    const CycleDataReader& reader = ReaderInUse();
+    const bool read = reader ? reader(dataFolder, relativePath, data.get(), &error)
+                             : ReadCycleAsData(dataFolder, relativePath, data.get(), &error);
+    if (!read)
+        return nullptr;
+    return data;
+}
+
 bool FolderNeedsReading(const StoredFolder* stored, const EntryStamp& now, qint64 clockNs)
 {
-    if (!stored || !stored->hasStamp())
+    if (!stored || !stored->hasStamp() || stored->dataVersion < kCycleDataVersion)
         return true;
     if (stored->stamp.modified != now.modified || stored->stamp.changed != now.changed)
         return true;
@@ -59,6 +83,7 @@ namespace {
 /// A folder being read again: what the store held of it, its listing, and the files to read with what
 /// reading them gave. Made and stored on the connection's thread; the heads may be read on another.
 struct FolderRead {
+    QString dataFolder;
     QString path;
     QString absolute;
     int32_t day = 0;
@@ -77,6 +102,7 @@ struct FolderRead {
 bool PrepareFolderRead(ResultStoreDb& db, const QString& dataFolder, const QString& folderPath, int32_t day,
                        FolderRead* f)
 {
+    f->dataFolder = dataFolder;
     f->path = folderPath;
     f->day = day;
     f->absolute = StoreFolderPath(dataFolder, folderPath);
@@ -90,6 +116,8 @@ bool PrepareFolderRead(ResultStoreDb& db, const QString& dataFolder, const QStri
         return true;
     if (f->known && !db.rowStamps(f->stored.id, &f->rows))
         return false;
+    // Rows made with an older reading of files as data: every file is read again.
+    const bool everyFile = f->known && f->stored.dataVersion < kCycleDataVersion;
     for (const StampedEntry& e : f->entries) {
         ProtocolKind kind;
         if (e.kind != EntryKind::File || !ProtocolKindOfName(e.name, &kind))
@@ -97,7 +125,8 @@ bool PrepareFolderRead(ResultStoreDb& db, const QString& dataFolder, const QStri
         ++f->result.files;
         f->present.insert(e.name);
         const auto it = f->rows.constFind(e.name);
-        if (it != f->rows.cend() && it->stamp == e.stamp && it->state != StoredState::Unreadable && it->kind == kind)
+        if (!everyFile && it != f->rows.cend() && it->stamp == e.stamp && it->state != StoredState::Unreadable
+            && it->kind == kind)
             continue;
         ToRead r;
         r.entry = &e;
@@ -137,8 +166,10 @@ void ReadFolderHeads(FolderRead* f, const std::function<bool()>& cancelled)
                     row.state = StoredState::Unreadable;
                 else if (HeadIsDamaged(head))
                     row.state = StoredState::Damaged;
-                else
+                else {
                     row.values = ReadListedValues(head, r.kind);
+                    row.data = ReadStoredCycleData(f->dataFolder, Joined(f->path, row.name));
+                }
             },
             kHeadHelpers);
         f->result.headsRead += n;

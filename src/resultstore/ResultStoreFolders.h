@@ -6,15 +6,27 @@
 // it was made whole so. The writer's catch-up, the search and the build all read folders this way.
 
 #include "platform/PlatformFiles.h"
+#include "resultstore/CycleAsData.h"
 #include "resultstore/ResultStoreDb.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tormelle {
+
+/// How the store reads a protocol file as data (ReadCycleAsData's form).
+using CycleDataReader =
+    std::function<bool(const QString& dataFolder, const QString& relativePath, CycleAsData* out, QString* error)>;
+/// Tests: the reader the store uses from now on (empty: ReadCycleAsData). Set while no writer, build
+/// or search of the store runs.
+void SetCycleDataReader(CycleDataReader reader);
+/// A protocol file as data for its row (none when the file cannot be read as data: its row is stored
+/// without). Called on any thread.
+std::shared_ptr<const CycleAsData> ReadStoredCycleData(const QString& dataFolder, const QString& relativePath);
 
 /// What reading a folder again did.
 struct FolderReadResult {
@@ -29,7 +41,7 @@ struct FolderReadResult {
 QString StoreFolderPath(const QString& dataFolder, const QString& folderPath);
 
 /// Whether a folder's rows must be made whole before the store answers for it: the store holds no
-/// stamp of it, the folder's stamp moved on, its stamp was taken by a listing while the folder was
+/// stamp of it, its rows were made with an older reading of files as data (every file is read again), the folder's stamp moved on, its stamp was taken by a listing while the folder was
 /// changing (a change within the same clock step may be missing), the writer moved it on and the
 /// folder has gone quiet since (what changed within the clock step of the writer's own file is seen
 /// now), or files of it could not be read.

@@ -2,6 +2,7 @@
 
 #include "platform/PlatformFiles.h"
 #include "platform/PlatformSystem.h"
+#include "resultstore/CycleAsData.h"
 #include "resultstore/ProtocolListedValues.h"
 #include "resultstore/ResultStoreBuild.h"
 #include "resultstore/ResultStoreDb.h"
@@ -17,6 +18,7 @@
 #include <QSet>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace tormelle {
@@ -470,10 +472,13 @@ void WriterWork::writeBatch(std::vector<WrittenProtocol>& batch)
     std::vector<int32_t> batchDays;
     QStringList folderPaths;
     QHash<QString, int32_t> folderDays;
+    // Each file as data, read before the batch's transaction takes the write lock.
+    std::vector<std::shared_ptr<const CycleAsData>> data(batch.size());
     for (size_t i = 0; i < batch.size(); ++i) {
         placed[i] = relativePlace(batch[i].path, &places[i]);
         if (!placed[i])
             continue;
+        data[i] = ReadStoredCycleData(root_, places[i].folder + QLatin1Char('/') + places[i].name);
         batchDays.push_back(places[i].day);
         if (!folderDays.contains(places[i].folder)) {
             folderDays.insert(places[i].folder, places[i].day);
@@ -551,8 +556,10 @@ void WriterWork::writeBatch(std::vector<WrittenProtocol>& batch)
         row.stamp = w.file;
         if (HeadIsDamaged(head))
             row.state = StoredState::Damaged;
-        else
+        else {
             row.values = ReadListedValues(head, place.kind);
+            row.data = std::move(data[i]);
+        }
 
         // The folder's stamp: moved on with this file, kept, or voided.
         EntryStamp& stamp = t.folder.stamp;

@@ -3,12 +3,14 @@
 // month tables, values that would break a statement made of text, and what the store and its
 // connection test say of a server they cannot use.
 
+#include "CycleDataCases.h"
 #include "ProtocolFixtures.h"
 #include "ServerFixture.h"
 #include "common/TestSupport.h"
 #include "resultstore/ResultStoreBuild.h"
 #include "resultstore/ResultStoreConnection.h"
 #include "resultstore/ResultStoreDb.h"
+#include "resultstore/ResultStoreMigrations.h"
 #include "resultstore/ResultStoreSearch.h"
 #include "resultstore/modResultStore.h"
 #include "toolbox/modText.h"
@@ -16,9 +18,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -786,7 +790,9 @@ TEST_F(ServerStoreTest, AStoreOfTheFirstSchemaIsBroughtUpToDateAndItsLinesRowsSt
     // A store of the first schema, made by the test's role, with a row of a second line.
     std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Postgres);
     QStringList statements{QStringLiteral("SET ROLE %1").arg(role)};
-    statements << engine->schemaSteps(1);
+    const std::vector<StoreMigration> migrations = StoreMigrationsIn(engine->migrationsFolder());
+    ASSERT_FALSE(migrations.empty());
+    statements << migrations.front().statements;
     statements << QStringLiteral("INSERT INTO store_version (version) VALUES (1)")
                << QStringLiteral("CREATE TABLE protocols_202401 PARTITION OF protocols FOR VALUES FROM (20240100) TO (20240200)")
                << QStringLiteral("INSERT INTO folders (line, path, day, modified, changed, stamp_state, files, unreadable) "
@@ -804,4 +810,203 @@ TEST_F(ServerStoreTest, AStoreOfTheFirstSchemaIsBroughtUpToDateAndItsLinesRowsSt
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM lines WHERE line = 'L1'")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM protocols p JOIN folders f ON f.id = p.folder_id WHERE f.line = 'L2'")), 1);
     ExpectSameAsWalk();
+}
+
+// A migration whose statement fails after others have run leaves the server's store as it was: its
+// version, its tables and its rows (the migrations run in one transaction under the schema's lock).
+TEST_F(ServerStoreTest, AMigrationThatFailsMidwayLeavesTheServersStoreAtItsVersion)
+{
+    std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Postgres);
+    {
+        ResultStoreDb db(*engine);
+        ASSERT_TRUE(db.open(config, true)) << db.faultText().toStdString();
+        ASSERT_TRUE(db.beginWrite());
+        ASSERT_NE(db.folderId(QStringLiteral("2024/0101/Shaft"), 20240101), 0);
+        ASSERT_TRUE(db.commit());
+    }
+    const qint64 tables = Count(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"));
+    std::vector<StoreMigration> migrations = StoreMigrationsIn(engine->migrationsFolder());
+    StoreMigration broken;
+    broken.version = kResultStoreSchemaVersion + 1;
+    broken.name = QStringLiteral("9999_broken.sql");
+    broken.statements = {QStringLiteral("CREATE TABLE half_made (x INTEGER)"), QStringLiteral("DELETE FROM folders"),
+                         QStringLiteral("INSERT INTO no_such_table VALUES (1)")};
+    migrations.push_back(broken);
+    {
+        ResultStoreDb db(*engine);
+        db.setMigrations(migrations);
+        EXPECT_FALSE(db.open(config, true));
+        EXPECT_NE(db.fault(), StoreFault::None);
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT max(version) FROM store_version")), kResultStoreSchemaVersion);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM store_version")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'")), tables);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM folders")), 1);
+    // And the program's own migrations open it as ever.
+    ResultStoreDb db(*engine);
+    EXPECT_TRUE(db.open(config, true)) << db.faultText().toStdString();
+}
+
+namespace {
+
+class ServerCycleDataTest : public CycleDataCases<ServerStoreTest> {};
+
+}  // namespace
+
+TEST_F(ServerCycleDataTest, TheDataGoesWithItsRowWhenItIsAddedReplacedAndRemoved) { DataGoesWithItsRow(); }
+
+TEST_F(ServerCycleDataTest, TheWriterTheSearchAndTheBuildStoreEachProtocolsDataOnce)
+{
+    TheWriterTheSearchAndTheBuildStoreTheDataOnce();
+}
+
+TEST_F(ServerCycleDataTest, RowsMadeBeforeTheStoreKeptTheDataGetItAtTheNextLookAtTheirFolder)
+{
+    RowsMadeBeforeTheDataGetItAtTheNextLook([this](const QStringList& s) {
+        QString error;
+        const bool ok = server.admin_exec(database, s, &error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        return ok;
+    });
+}
+
+// The data tables are kept by month as the protocols are, and a line's role cannot change another
+// line's data.
+TEST_F(ServerCycleDataTest, TheDataIsKeptInTheMonthsTablesAndEachLinesDataIsItsRolesOwn)
+{
+    UseHandMadeReader();
+    StartStore();
+    ASSERT_FALSE(Write(today, QStringLiteral("Shaft"), QStringLiteral("K1"), QStringLiteral("1")).isEmpty());
+    ASSERT_TRUE(WaitIdle());
+    StopStore();
+    const QString month = today.toString(QStringLiteral("yyyyMM"));
+    for (const char* table : {"protocols", "cycles", "cycle_values", "cycle_members"})
+        EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = '%1_%2'").arg(QLatin1String(table), month)),
+                  1)
+            << table;
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_values_%1").arg(month)), 2);
+    // Another role, given every right on the tables, reads the data and cannot change it.
+    const QString other = role + QStringLiteral("x");
+    ownRoles << other;
+    QString error;
+    ASSERT_TRUE(server.admin_exec(database,
+                                  {QStringLiteral("CREATE ROLE %1").arg(other),
+                                   QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1").arg(other)},
+                                  &error))
+        << error.toStdString();
+    ASSERT_TRUE(server.admin_exec(database,
+                                  {QStringLiteral("SET ROLE %1").arg(other), QStringLiteral("DELETE FROM cycle_values"),
+                                   QStringLiteral("DELETE FROM cycle_members"),
+                                   QStringLiteral("UPDATE cycles SET good = false, part_serial = 'changed'")},
+                                  &error))
+        << error.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_values")), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycles WHERE good")), 1);
+    // Nor add data to a folder of this line.
+    EXPECT_FALSE(server.admin_exec(database,
+                                   {QStringLiteral("SET ROLE %1").arg(other),
+                                    QStringLiteral("INSERT INTO cycle_values (cycle_id, folder_id, day, name, value, unit) "
+                                                   "SELECT id, folder_id, day, 'forged', 1, '' FROM cycles")}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_values")), 2);
+}
+
+// A store of schema 2 with its month tables and a role per line is brought up to date: the months
+// there are rows of get their data tables, and the roles that write the protocols may write the data.
+TEST_F(ServerStoreTest, AStoreOfSchema2GetsTheDataTablesForItsMonthsAndItsRolesTheirRights)
+{
+    std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Postgres);
+    {
+        std::vector<StoreMigration> migrations = StoreMigrationsIn(engine->migrationsFolder());
+        migrations.resize(2);
+        ResultStoreDb db(*engine);
+        db.setMigrations(migrations);
+        ASSERT_TRUE(db.open(config, true)) << db.faultText().toStdString();
+        ASSERT_TRUE(db.prepareDays({20240115}));
+    }
+    const QString line = role + QStringLiteral("l");
+    ownRoles << line;
+    QString error;
+    ASSERT_TRUE(server.admin_exec(database,
+                                  {QStringLiteral("CREATE ROLE %1").arg(line),
+                                   QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1").arg(line),
+                                   QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(line)},
+                                  &error))
+        << error.toStdString();
+    ASSERT_EQ(Count(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'cycles_202401'")), 0);
+    {
+        ResultStoreDb db(*engine);
+        ASSERT_TRUE(db.open(config, true)) << db.faultText().toStdString();
+        EXPECT_EQ(db.schemaVersion(), kResultStoreSchemaVersion);
+    }
+    for (const char* table : {"cycles_202401", "cycle_values_202401", "cycle_members_202401", "cycles_202402"})
+        EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = '%1'").arg(QLatin1String(table))), 1)
+            << table;
+    for (const char* right : {"SELECT", "INSERT", "UPDATE", "DELETE"})
+        for (const char* table : {"cycles", "cycle_values", "cycle_members"})
+            EXPECT_EQ(Count(QStringLiteral("SELECT has_table_privilege('%1', '%2', '%3')::int")
+                                .arg(line, QLatin1String(table), QLatin1String(right))),
+                      1)
+                << table << " " << right;
+    EXPECT_EQ(Count(QStringLiteral("SELECT has_sequence_privilege('%1', 'cycles_id', 'USAGE')::int").arg(line)), 1);
+}
+
+TEST_F(ServerCycleDataTest, TheViewsNameTheDataReadablyAndTheReadmesExampleQueriesRun)
+{
+    TheViewsNameTheDataAndTheReadmesExamplesRun();
+}
+
+// The script of the reporting role makes a login role that reads the views and nothing else, and
+// cannot write; run twice, it changes nothing.
+TEST_F(ServerCycleDataTest, TheReportingRoleOfTheScriptReadsTheViewsAndCannotWrite)
+{
+    UseHandMadeReader();
+    StartStore();
+    for (const char* serial : {"1", "2"})
+        ASSERT_FALSE(Write(today, QStringLiteral("Shaft"), QStringLiteral("K1"), QLatin1String(serial)).isEmpty());
+    ASSERT_TRUE(WaitIdle());
+    StopStore();
+    const QString reporting = role + QStringLiteral("rep");
+    ownRoles << reporting;
+    QString psql = QStandardPaths::findExecutable(QStringLiteral("psql"));
+    ASSERT_FALSE(psql.isEmpty()) << "no psql";
+    for (int run = 0; run < 2; ++run) {
+        QProcess p;
+        p.start(psql, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), server.dir, QStringLiteral("-p"),
+                       QString::number(server.port), QStringLiteral("-U"), server.admin, QStringLiteral("-d"), database,
+                       QStringLiteral("-v"), QStringLiteral("role=") + reporting, QStringLiteral("-f"),
+                       QStringLiteral(REPORTING_ROLE_SCRIPT)});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    // Its password as an administrator gives it; the role logs in over TCP as a reporting tool does.
+    const QString password = QStringLiteral("pw-") + reporting;
+    ASSERT_TRUE(server.admin_exec(database, {QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(reporting, password)}));
+    AddPassword(server, reporting, password);
+    const QString name = QStringLiteral("reporting-tool");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(server.port);
+        db.setDatabaseName(database);
+        db.setUserName(reporting);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        const auto value = [&](const QString& sql) -> QString {
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                return QStringLiteral("failed");
+            return q.next() ? q.value(0).toString() : QString();
+        };
+        EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM cycle_results")), QStringLiteral("2"));
+        EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM cycle_value_list")), QStringLiteral("4"));
+        EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM cycle_member_list")), QStringLiteral("0"));
+        EXPECT_EQ(value(QStringLiteral("SHOW default_transaction_read_only")), QStringLiteral("on"));
+        for (const char* sql : {"SELECT count(*) FROM cycles", "SELECT count(*) FROM protocols", "SELECT count(*) FROM lines",
+                                "DELETE FROM cycle_results", "UPDATE cycle_value_list SET value = 0",
+                                "INSERT INTO cycle_values (cycle_id, folder_id, day, name, value, unit) VALUES (1, 1, 1, 'x', 1, '')",
+                                "CREATE TABLE reporting_own (x INTEGER)"})
+            EXPECT_EQ(value(QLatin1String(sql)), QStringLiteral("failed")) << sql;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_values")), 4);
 }

@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace tormelle::test {
 
@@ -111,6 +112,27 @@ QVariant TestServer::admin_value(const QString& database, const QString& sql) co
         },
         nullptr);
     return value;
+}
+
+QStringList TestServer::admin_rows(const QString& database, const QString& sql) const
+{
+    QStringList out;
+    WithAdmin(
+        *this, database,
+        [&](QSqlDatabase& db, QString*) {
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                out << QStringLiteral("failed: ") + q.lastError().text();
+            while (q.next()) {
+                QStringList values;
+                for (int i = 0; i < q.record().count(); ++i)
+                    values << (q.isNull(i) ? QString() : q.value(i).toString());
+                out << values.join(QLatin1Char('|'));
+            }
+            return true;
+        },
+        nullptr);
+    return out;
 }
 
 PrivateServer::PrivateServer(const TestServer& shared)
@@ -232,6 +254,8 @@ qint64 ServerStoreTest::Count(const QString& sql)
     const QVariant v = server.admin_value(database, sql);
     return v.isValid() ? v.toLongLong() : -1;
 }
+
+QStringList ServerStoreTest::StoreRows(const QString& sql) { return server.admin_rows(database, sql); }
 
 qint64 ServerStoreTest::StoredRows() { return Count(QStringLiteral("SELECT count(*) FROM protocols")); }
 

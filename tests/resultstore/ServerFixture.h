@@ -30,6 +30,9 @@ struct TestServer {
     bool admin_exec(const QString& database, const QStringList& statements, QString* error = nullptr) const;
     /// The first value of a query as the administrator (invalid on a failure).
     QVariant admin_value(const QString& database, const QString& sql) const;
+    /// Every row of a query as the administrator, each its values joined by "|" (a null empty; one
+    /// row "failed: …" on a failure).
+    QStringList admin_rows(const QString& database, const QString& sql) const;
 };
 
 /// A server of a test's own (the test server's template copied, started on a free port); stopped and
@@ -54,6 +57,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
     qint64 StoredRows() override;
+    QStringList StoreRows(const QString& sql) override;
 
     /// A database and a role (with its password in the password file) on a server; the store's
     /// configuration for them.

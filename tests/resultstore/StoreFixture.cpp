@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 
 namespace tormelle::test {
@@ -171,6 +173,30 @@ qint64 StoreTest::StoredRows()
     }
     QSqlDatabase::removeDatabase(name);
     return n;
+}
+
+QStringList StoreTest::StoreRows(const QString& sql)
+{
+    const QString name = QStringLiteral("store-test-rows");
+    QStringList out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(config.databasePath);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                out << QStringLiteral("failed: ") + q.lastError().text();
+            while (q.next()) {
+                QStringList values;
+                for (int i = 0; i < q.record().count(); ++i)
+                    values << (q.isNull(i) ? QString() : q.value(i).toString());
+                out << values.join(QLatin1Char('|'));
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
 }
 
 }  // namespace tormelle::test

@@ -73,6 +73,9 @@ protected:
 
     /// Rows the store holds (any state).
     virtual qint64 StoredRows();
+    /// The rows of a query on the store (each its values joined by "|", a null empty; one row
+    /// "failed: …" when it fails).
+    virtual QStringList StoreRows(const QString& sql);
 
     QTemporaryDir dir;
     QString root;

@@ -1,0 +1,365 @@
+#pragma once
+// The cases of the store's cycles as data, run on each engine (a fixture of StoreTest for SQLite, of
+// ServerStoreTest for the test server): the data rows go with their protocol's row wherever it is
+// written, made again or removed, by the connection's own statements and through the writer, the
+// folders read again and the build; a file that cannot be read as data keeps its row and has none; a
+// store of rows made before the data is read again. The reader of files as data is the test's own:
+// each file's data is made from its name and size, so that the test knows what must be stored.
+
+#include "StoreFixture.h"
+#include "resultstore/CycleAsData.h"
+#include "resultstore/ResultStoreDb.h"
+#include "resultstore/ResultStoreFolders.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace tormelle::test {
+
+/// The example queries of the README's section on the results store for an engine ("sqlite",
+/// "postgres"): each block of SQL after a line "<!-- store example: <engine> -->".
+inline QStringList ReadmeStoreExamples(const QString& engine)
+{
+    QFile f(QStringLiteral(TORMELLE_README));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    static const QRegularExpression kExample(
+        QStringLiteral("((?:<!-- store example: \\w+ -->\\n)+)```sql\\n(.*?)```"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QStringList out;
+    for (auto it = kExample.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1).contains(QStringLiteral("store example: ") + engine + QStringLiteral(" -->")))
+            out << m.captured(2).trimmed().chopped(1);  // without its closing semicolon
+    }
+    return out;
+}
+
+/// The instant every hand-made cycle was taken at, and the offset of its local time.
+inline QDateTime CaseInstant() { return QDateTime(QDate(2026, 12, 3), QTime(9, 30, 15, 250), QTimeZone::utc()); }
+inline constexpr int kCaseOffsetS = 3600;
+
+/// A cycle as data made by hand: every fact set, two values (one with limits, one a verdict without).
+inline CycleAsData HandMadeCycle(const QString& relativePath, double peak)
+{
+    CycleAsData d;
+    d.kind = ProtocolKind::Cycle;
+    d.relativePath = relativePath;
+    d.takenUtc = CaseInstant();
+    d.utcOffsetSeconds = kCaseOffsetS;
+    d.stationSerial = QStringLiteral("12345678");
+    d.stationCaption = QStringLiteral("Press 'one'; --");
+    d.programNumber = 2;
+    d.programName = QStringLiteral("A program name longer than the list shows it");
+    d.component = QStringLiteral("Shaft");
+    d.batch = QStringLiteral("K1");
+    d.partSerial = QFileInfo(relativePath).completeBaseName();
+    d.good = true;
+    d.resultText = QStringLiteral("IO");
+    d.errorCode = 0;
+    d.storeCode = 17;
+    d.pieceCounter = 123456789012LL;
+    d.values.push_back({QStringLiteral("curve.peak.y"), peak, QStringLiteral("kN"), 0.5, 99.5});
+    d.values.push_back({QStringLiteral("window.1.verdict"), 1, QString(), std::nullopt, std::nullopt});
+    return d;
+}
+
+template <typename Fixture>
+class CycleDataCases : public Fixture {
+protected:
+    void TearDown() override
+    {
+        Fixture::TearDown();
+        SetCycleDataReader({});
+    }
+
+    bool Server() const { return this->config.engine == StoreEngineKind::Postgres; }
+    qint64 Number(const QString& sql)
+    {
+        const QStringList r = this->StoreRows(sql);
+        return r.size() == 1 ? r.first().toLongLong() : -1;
+    }
+    /// The cycles' facts of a name, as text in a form both engines give.
+    QString CycleFacts(const QString& name)
+    {
+        const QString time = Server() ? QStringLiteral("to_char(taken_utc AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS.MS')")
+                                      : QStringLiteral("taken_utc");
+        const QString good = Server() ? QStringLiteral("CASE WHEN good THEN 1 WHEN NOT good THEN 0 END")
+                                      : QStringLiteral("good");
+        const QStringList r = this->StoreRows(
+            QStringLiteral("SELECT kind, %1, utc_offset_s, station_serial, station_caption, program_number, program_name, "
+                           "component, batch, part_serial, %2, result_text, error_code, store_code, piece_counter "
+                           "FROM cycles WHERE name = '%3'")
+                .arg(time, good, name));
+        return r.size() == 1 ? r.first() : r.join(QStringLiteral(" / "));
+    }
+    /// The values of a cycle's name, "name=value unit [lower, upper]", by name.
+    QStringList ValuesOf(const QString& name)
+    {
+        return this->StoreRows(
+            QStringLiteral("SELECT v.name, v.value, v.unit, v.lower_limit, v.upper_limit FROM cycle_values v "
+                           "JOIN cycles c ON c.id = v.cycle_id WHERE c.name = '%1' ORDER BY v.name")
+                .arg(name));
+    }
+    /// Reads files as data as HandMadeCycle of their names, their peak their size; files whose names
+    /// hold "refused" cannot be read.
+    void UseHandMadeReader()
+    {
+        SetCycleDataReader([](const QString& dataFolder, const QString& relativePath, CycleAsData* out, QString* error) {
+            if (relativePath.contains(QStringLiteral("refused"))) {
+                *error = QStringLiteral("refused");
+                return false;
+            }
+            const QFileInfo file(QDir(dataFolder).filePath(relativePath));
+            if (!file.isFile())
+                return false;
+            *out = HandMadeCycle(relativePath, static_cast<double>(file.size()));
+            return true;
+        });
+    }
+
+    // The connection's own statements: the data goes with its row when it is added, replaced and
+    // removed, alone or with its folder; a row without data has none; a value's name counts once.
+    void DataGoesWithItsRow()
+    {
+        const std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(this->config.engine);
+        ResultStoreDb db(*engine);
+        ASSERT_TRUE(db.open(this->config, true)) << db.faultText().toStdString();
+        const auto row = [](const QString& name, std::shared_ptr<const CycleAsData> data) {
+            StoredProtocol p;
+            p.name = name;
+            p.day = 20261218;
+            p.stamp = EntryStamp{1, 2, 3};
+            p.values[kValueResult] = QStringLiteral("IO");
+            p.data = std::move(data);
+            return p;
+        };
+        auto a = std::make_shared<CycleAsData>(HandMadeCycle(QStringLiteral("2026/1218/Shaft/a.qpo"), 12.25));
+        // A value twice, one not a number, and limits that are not numbers: each name once, figures only.
+        a->values.push_back({QStringLiteral("curve.peak.y"), 99, QStringLiteral("kN"), std::nullopt, std::nullopt});
+        a->values.push_back({QStringLiteral("curve.end.y"), std::numeric_limits<double>::quiet_NaN(), QStringLiteral("kN"),
+                             std::nullopt, std::nullopt});
+        a->values.push_back({QStringLiteral("curve.end.x"), 4.5, QStringLiteral("mm"), -std::numeric_limits<double>::infinity(),
+                             std::nullopt});
+        auto g = std::make_shared<CycleAsData>();
+        g->kind = ProtocolKind::Group;
+        g->stationCaption = QStringLiteral("Left");
+        g->good = false;
+        g->resultText = QStringLiteral("NIO");
+        g->members = {{QStringLiteral("111"), QStringLiteral("Press 1"), true, QStringLiteral("IO")},
+                      {QStringLiteral("222"), QStringLiteral("Press 2"), std::nullopt, QString()}};
+        ASSERT_TRUE(db.prepareDays({20261218}));
+        ASSERT_TRUE(db.beginWrite());
+        const qint64 folder = db.folderId(QStringLiteral("2026/1218/Shaft"), 20261218);
+        ASSERT_NE(folder, 0);
+        ASSERT_TRUE(db.insertRow(folder, row(QStringLiteral("a.qpo"), a)));
+        ASSERT_TRUE(db.insertRow(folder, row(QStringLiteral("b.qpo"), nullptr)));
+        StoredProtocol group = row(QStringLiteral("g.qpg"), g);
+        group.kind = ProtocolKind::Group;
+        std::vector<bool> added;
+        ASSERT_TRUE(db.insertRows({{folder, &group}}, &added));
+        // A row there already keeps its data: none added twice.
+        EXPECT_FALSE(db.insertRow(folder, row(QStringLiteral("a.qpo"), a)));
+        ASSERT_TRUE(db.commit());
+
+        EXPECT_EQ(CycleFacts(QStringLiteral("a.qpo")),
+                  QStringLiteral("cycle|2026-12-03 09:30:15.250|3600|12345678|Press 'one'; --|2|"
+                                 "A program name longer than the list shows it|Shaft|K1|a|1|IO|0|17|123456789012"));
+        EXPECT_EQ(ValuesOf(QStringLiteral("a.qpo")),
+                  (QStringList{QStringLiteral("curve.end.x|4.5|mm||"), QStringLiteral("curve.peak.y|12.25|kN|0.5|99.5"),
+                               QStringLiteral("window.1.verdict|1|||")}));
+        EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM cycles WHERE name = 'b.qpo'")), 0);
+        EXPECT_EQ(this->StoreRows(QStringLiteral("SELECT m.position, m.station_serial, m.station_caption, m.result_text "
+                                                 "FROM cycle_members m JOIN cycles c ON c.id = m.group_id "
+                                                 "WHERE c.name = 'g.qpg' ORDER BY m.position")),
+                  (QStringList{QStringLiteral("1|111|Press 1|IO"), QStringLiteral("2|222|Press 2|")}));
+        EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM cycle_members WHERE good IS NULL")), 1);
+        EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM cycles WHERE name = 'g.qpg' AND kind = 'group' "
+                                        "AND taken_utc IS NULL AND program_number IS NULL AND error_code IS NULL")),
+                  1);
+
+        // Made again: the new data in place of the old.
+        ASSERT_TRUE(db.beginWrite());
+        auto a2 = std::make_shared<CycleAsData>(HandMadeCycle(QStringLiteral("2026/1218/Shaft/a.qpo"), 7));
+        a2->good = false;
+        ASSERT_TRUE(db.updateRow(folder, row(QStringLiteral("a.qpo"), a2)));
+        StoredProtocol b = row(QStringLiteral("b.qpo"), a2);
+        ASSERT_TRUE(db.putRows({{folder, &b}}, &added));
+        ASSERT_TRUE(db.commit());
+        EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM cycles WHERE name = 'a.qpo'")), 1);
+        EXPECT_EQ(ValuesOf(QStringLiteral("a.qpo")),
+                  (QStringList{QStringLiteral("curve.peak.y|7|kN|0.5|99.5"), QStringLiteral("window.1.verdict|1|||")}));
+        EXPECT_EQ(ValuesOf(QStringLiteral("b.qpo")).size(), 2);
+        EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM cycle_values")), 4);
+
+        // A write rolled back leaves no data behind.
+        ASSERT_TRUE(db.beginWrite());
+        ASSERT_TRUE(db.insertRow(folder, row(QStringLiteral("c.qpo"), a)));
+        db.rollback();
+        EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM cycles WHERE name = 'c.qpo'")), 0);
+
+        // Removed with its row, and with its folder.
+        ASSERT_TRUE(db.beginWrite());
+        ASSERT_TRUE(db.deleteRow(folder, QStringLiteral("a.qpo")));
+        ASSERT_TRUE(db.commit());
+        EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM cycles WHERE name = 'a.qpo'")), 0);
+        EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM cycle_values")), 2);
+        ASSERT_TRUE(db.beginWrite());
+        ASSERT_TRUE(db.removeFolder(folder));
+        ASSERT_TRUE(db.commit());
+        for (const char* table : {"cycles", "cycle_values", "cycle_members"})
+            EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))), 0) << table;
+    }
+
+    // The views name the data readably (the local time is UTC and the offset), and every example
+    // query of the README runs on the engine and finds the cycles it is about.
+    void TheViewsNameTheDataAndTheReadmesExamplesRun()
+    {
+        const std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(this->config.engine);
+        ResultStoreDb db(*engine);
+        ASSERT_TRUE(db.open(this->config, true)) << db.faultText().toStdString();
+        ASSERT_TRUE(db.prepareDays({20261203}));
+        ASSERT_TRUE(db.beginWrite());
+        const qint64 folder = db.folderId(QStringLiteral("2026/1203/Shaft"), 20261203);
+        ASSERT_NE(folder, 0);
+        StoredProtocol cycle;
+        cycle.name = QStringLiteral("P00012345.qpo");
+        cycle.day = 20261203;
+        cycle.stamp = EntryStamp{1, 2, 3};
+        auto data = std::make_shared<CycleAsData>(HandMadeCycle(QStringLiteral("2026/1203/Shaft/P00012345.qpo"), 41.5));
+        data->good = false;
+        data->values.push_back({QStringLiteral("window.1.entry.y"), 3.25, QStringLiteral("kN"), 1.0, 5.0});
+        cycle.data = data;
+        ASSERT_TRUE(db.insertRow(folder, cycle));
+        StoredProtocol group = cycle;
+        group.name = QStringLiteral("G~1.qpg");
+        group.kind = ProtocolKind::Group;
+        auto g = std::make_shared<CycleAsData>(*data);
+        g->kind = ProtocolKind::Group;
+        g->stationCaption = QStringLiteral("Left");
+        g->values.clear();
+        g->members = {{QStringLiteral("111"), QStringLiteral("Press 1"), true, QStringLiteral("IO")},
+                      {QStringLiteral("222"), QStringLiteral("Press 2"), false, QStringLiteral("NIO")}};
+        group.data = g;
+        ASSERT_TRUE(db.insertRow(folder, group));
+        ASSERT_TRUE(db.commit());
+
+        const QString local = Server() ? QStringLiteral("to_char(taken_local, 'YYYY-MM-DD HH24:MI:SS.MS')")
+                                       : QStringLiteral("taken_local");
+        EXPECT_EQ(this->StoreRows(QStringLiteral("SELECT line, file, kind, %1, utc_offset_s, station_caption, program_number, "
+                                                 "program_name, part_serial, result, result_text FROM cycle_results "
+                                                 "ORDER BY file").arg(local)),
+                  (QStringList{QStringLiteral("L1|2026/1203/Shaft/G~1.qpg|group|2026-12-03 10:30:15.250|3600|Left|2|"
+                                              "A program name longer than the list shows it|P00012345|NOK|IO"),
+                               QStringLiteral("L1|2026/1203/Shaft/P00012345.qpo|cycle|2026-12-03 10:30:15.250|3600|"
+                                              "Press 'one'; --|2|A program name longer than the list shows it|P00012345|NOK|IO")}));
+        EXPECT_EQ(this->StoreRows(QStringLiteral("SELECT file, part_serial, result, value_name, value, unit, lower_limit, "
+                                                 "upper_limit FROM cycle_value_list ORDER BY value_name")),
+                  (QStringList{QStringLiteral("2026/1203/Shaft/P00012345.qpo|P00012345|NOK|curve.peak.y|41.5|kN|0.5|99.5"),
+                               QStringLiteral("2026/1203/Shaft/P00012345.qpo|P00012345|NOK|window.1.entry.y|3.25|kN|1|5"),
+                               QStringLiteral("2026/1203/Shaft/P00012345.qpo|P00012345|NOK|window.1.verdict|1|||")}));
+        EXPECT_EQ(this->StoreRows(QStringLiteral("SELECT file, group_caption, group_result, position, station_serial, "
+                                                 "station_caption, result, result_text FROM cycle_member_list "
+                                                 "ORDER BY position")),
+                  (QStringList{QStringLiteral("2026/1203/Shaft/G~1.qpg|Left|NOK|1|111|Press 1|OK|IO"),
+                               QStringLiteral("2026/1203/Shaft/G~1.qpg|Left|NOK|2|222|Press 2|NOK|NIO")}));
+
+        const QStringList examples = ReadmeStoreExamples(Server() ? QStringLiteral("postgres") : QStringLiteral("sqlite"));
+        EXPECT_EQ(examples.size(), 3);
+        for (const QString& sql : examples) {
+            const QStringList rows = this->StoreRows(sql);
+            EXPECT_FALSE(rows.isEmpty()) << sql.toStdString();
+            EXPECT_FALSE(rows.value(0).startsWith(QStringLiteral("failed:"))) << rows.value(0).toStdString();
+        }
+    }
+
+    /// The count of a table.
+    qint64 Rows(const char* table) { return Number(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))); }
+
+    // Through the writer, the folders read again by the search, and the build: every protocol that
+    // can be read as data has its data once, made again when its file is replaced and removed when it
+    // is gone; one that cannot keeps its row alone.
+    void TheWriterTheSearchAndTheBuildStoreTheDataOnce()
+    {
+        UseHandMadeReader();
+        this->StartStore();
+        for (const char* serial : {"1", "2", "3", "refused"})
+            ASSERT_FALSE(this->Write(this->today, QStringLiteral("Shaft"), QStringLiteral("K1"), QLatin1String(serial)).isEmpty());
+        ASSERT_TRUE(this->WaitIdle());
+        EXPECT_EQ(this->StoredRows(), 4);
+        EXPECT_EQ(Rows("cycles"), 3);
+        EXPECT_EQ(Rows("cycle_values"), 6);
+        EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM cycles WHERE name LIKE '%refused%'")), 0);
+        EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM protocols WHERE name LIKE '%refused%'")), 1);
+        this->ExpectSameAsWalk();
+
+        // Replaced by hand with other bytes: its data made again from the new file (its peak its size).
+        const QString folder = this->root + QLatin1Char('/') + this->today.toString(QStringLiteral("yyyy/MMdd")) + QStringLiteral("/Shaft/");
+        const QString name = QStringLiteral("K1~2@12345678.qpo");
+        QByteArray bytes;
+        {
+            QFile f(folder + name);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            bytes = f.readAll() + "\n; a remark added\n";
+        }
+        {
+            QFile part(folder + name + QStringLiteral(".part"));
+            ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+            part.write(bytes);
+        }
+        ASSERT_TRUE(QFile::remove(folder + name));
+        ASSERT_TRUE(QFile::rename(folder + name + QStringLiteral(".part"), folder + name));
+        this->ExpectSameAsWalk();
+        EXPECT_EQ(Rows("cycles"), 3);
+        EXPECT_EQ(Rows("cycle_values"), 6);
+        EXPECT_EQ(ValuesOf(name).value(0), QStringLiteral("curve.peak.y|%1|kN|0.5|99.5").arg(bytes.size()));
+
+        // Deleted by hand: its data goes with its row.
+        ASSERT_TRUE(QFile::remove(folder + QStringLiteral("K1~3@12345678.qpo")));
+        this->ExpectSameAsWalk();
+        EXPECT_EQ(Rows("cycles"), 2);
+        EXPECT_EQ(Rows("cycle_values"), 4);
+
+        // The build reads every folder again: nothing twice.
+        ASSERT_TRUE(this->Build());
+        EXPECT_EQ(this->StoredRows(), 3);
+        EXPECT_EQ(Rows("cycles"), 2);
+        EXPECT_EQ(Rows("cycle_values"), 4);
+        EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM (SELECT folder_id, name FROM cycles GROUP BY folder_id, name "
+                                        "HAVING count(*) > 1) AS twice")),
+                  0);
+    }
+
+    // A store whose rows were made before it kept cycles as data (a folder of data version 0) has its
+    // folders read again, every file of them, by the next search, and gets every file's data.
+    void RowsMadeBeforeTheDataGetItAtTheNextLook(const std::function<bool(const QStringList&)>& asAdministrator)
+    {
+        UseHandMadeReader();
+        this->StartStore();
+        for (const char* serial : {"1", "2"})
+            ASSERT_FALSE(this->Write(this->today, QStringLiteral("Shaft"), QStringLiteral("K1"), QLatin1String(serial)).isEmpty());
+        ASSERT_TRUE(this->WaitIdle());
+        this->StopStore();
+        // As a store of the schema before the data leaves them after its migration.
+        ASSERT_TRUE(asAdministrator({QStringLiteral("DELETE FROM cycle_values"), QStringLiteral("DELETE FROM cycles"),
+                                     QStringLiteral("UPDATE folders SET data_version = 0")}));
+        ASSERT_EQ(Rows("cycles"), 0);
+        this->StartStore();
+        this->ExpectSameAsWalk();
+        EXPECT_EQ(Rows("cycles"), 2);
+        EXPECT_EQ(Rows("cycle_values"), 4);
+        EXPECT_EQ(Number(QStringLiteral("SELECT min(data_version) FROM folders")), kCycleDataVersion);
+    }
+};
+
+}  // namespace tormelle::test
