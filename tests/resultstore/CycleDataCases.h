@@ -69,8 +69,8 @@ inline CycleAsData HandMadeCycle(const QString& relativePath, double peak)
     d.errorCode = 0;
     d.storeCode = 17;
     d.pieceCounter = 123456789012LL;
-    d.values.push_back({QStringLiteral("curve.peak.y"), peak, QStringLiteral("kN"), 0.5, 99.5});
-    d.values.push_back({QStringLiteral("window.1.verdict"), 1, QString(), std::nullopt, std::nullopt});
+    d.values.push_back({QStringLiteral("curve.peak.y"), peak, QStringLiteral("kN"), 0.5, 99.5, std::nullopt, std::nullopt, QString()});
+    d.values.push_back({QStringLiteral("window.1.verdict"), 1, QString(), std::nullopt, std::nullopt, std::nullopt, std::nullopt, QString()});
     return d;
 }
 
@@ -146,18 +146,23 @@ protected:
         };
         auto a = std::make_shared<CycleAsData>(HandMadeCycle(QStringLiteral("2026/1218/Shaft/a.qpo"), 12.25));
         // A value twice, one not a number, and limits that are not numbers: each name once, figures only.
-        a->values.push_back({QStringLiteral("curve.peak.y"), 99, QStringLiteral("kN"), std::nullopt, std::nullopt});
+        a->values.push_back({QStringLiteral("curve.peak.y"), 99, QStringLiteral("kN"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, QString()});
         a->values.push_back({QStringLiteral("curve.end.y"), std::numeric_limits<double>::quiet_NaN(), QStringLiteral("kN"),
-                             std::nullopt, std::nullopt});
+                             std::nullopt, std::nullopt, std::nullopt, std::nullopt, QString()});
         a->values.push_back({QStringLiteral("curve.end.x"), 4.5, QStringLiteral("mm"), -std::numeric_limits<double>::infinity(),
-                             std::nullopt});
+                             std::nullopt, std::nullopt, std::nullopt, QString()});
         auto g = std::make_shared<CycleAsData>();
         g->kind = ProtocolKind::Group;
         g->stationCaption = QStringLiteral("Left");
         g->good = false;
         g->resultText = QStringLiteral("NIO");
-        g->members = {{QStringLiteral("111"), QStringLiteral("Press 1"), true, QStringLiteral("IO")},
-                      {QStringLiteral("222"), QStringLiteral("Press 2"), std::nullopt, QString()}};
+        g->members.resize(2);
+        g->members[0].stationSerial = QStringLiteral("111");
+        g->members[0].stationCaption = QStringLiteral("Press 1");
+        g->members[0].good = true;
+        g->members[0].resultText = QStringLiteral("IO");
+        g->members[1].stationSerial = QStringLiteral("222");
+        g->members[1].stationCaption = QStringLiteral("Press 2");
         ASSERT_TRUE(db.prepareDays({20261218}));
         ASSERT_TRUE(db.beginWrite());
         const qint64 folder = db.folderId(QStringLiteral("2026/1218/Shaft"), 20261218);
@@ -238,7 +243,7 @@ protected:
         cycle.stamp = EntryStamp{1, 2, 3};
         auto data = std::make_shared<CycleAsData>(HandMadeCycle(QStringLiteral("2026/1203/Shaft/P00012345.qpo"), 41.5));
         data->good = false;
-        data->values.push_back({QStringLiteral("window.1.entry.y"), 3.25, QStringLiteral("kN"), 1.0, 5.0});
+        data->values.push_back({QStringLiteral("window.1.entry.y"), 3.25, QStringLiteral("kN"), 1.0, 5.0, std::nullopt, std::nullopt, QString()});
         cycle.data = data;
         ASSERT_TRUE(db.insertRow(folder, cycle));
         StoredProtocol group = cycle;
@@ -248,8 +253,15 @@ protected:
         g->kind = ProtocolKind::Group;
         g->stationCaption = QStringLiteral("Left");
         g->values.clear();
-        g->members = {{QStringLiteral("111"), QStringLiteral("Press 1"), true, QStringLiteral("IO")},
-                      {QStringLiteral("222"), QStringLiteral("Press 2"), false, QStringLiteral("NIO")}};
+        g->members.resize(2);
+        g->members[0].stationSerial = QStringLiteral("111");
+        g->members[0].stationCaption = QStringLiteral("Press 1");
+        g->members[0].good = true;
+        g->members[0].resultText = QStringLiteral("IO");
+        g->members[1].stationSerial = QStringLiteral("222");
+        g->members[1].stationCaption = QStringLiteral("Press 2");
+        g->members[1].good = false;
+        g->members[1].resultText = QStringLiteral("NIO");
         group.data = g;
         ASSERT_TRUE(db.insertRow(folder, group));
         ASSERT_TRUE(db.commit());
