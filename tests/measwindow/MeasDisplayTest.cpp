@@ -1342,6 +1342,30 @@ TEST_F(MeasDisplay, F7ShowsAndHidesTheDetailsAndOnlyThePagesThatApply)
     EXPECT_EQ(form->mscStatisticGroupOverview->AxisColor(), ColorToBgr(form->tabDetails->palette().color(QPalette::Window)));
 }
 
+// The details shown or hidden give a maximised window back its normal state at the height they need:
+// it comes back whole on its screen, title bar included, also where it stood lower before it was
+// maximised.
+TEST_F(MeasDisplay, TheDetailsToggledOnAMaximisedWindowKeepItOnItsScreen)
+{
+    Stations(2);
+    ShowAt(10440, 2865);
+    const QRect area = form->screen()->availableGeometry();
+    form->move(area.left() + 40, area.top() + area.height() / 2);
+    QCoreApplication::processEvents();
+    for (const bool details : {true, false}) {
+        SCOPED_TRACE(details);
+        form->setWindowState(Qt::WindowMaximized);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        form->cmdDetails->click();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(form->isMaximized());
+        EXPECT_EQ(form->cmdDetails->text(), Text(details ? 8605 : 8604));
+        EXPECT_LAYOUT_CLEAN(AuditWindowOnScreen(form, QStringLiteral("frmMeas_restored")));
+    }
+}
+
 TEST_F(MeasDisplay, AtTheMinimumSizeEveryAreaTakesItsDesignPlace)
 {
     Stations(2);
