@@ -475,7 +475,6 @@ void frmProtocol::subProtocolFormResize()
         const double column = needs.width();
         const double left = w - 180 - column;
         SetTwipsGeometry(lvwProtocols, 0, 0, left - 45, 3075);
-        SetTwipsGeometry(graph, 0, 3120, left - 45, h - 3945);
         // The frames of the column one below the other, each as high as designed or as its contents need.
         double top = 0;
         const auto stack = [&](QWidget* frame, double design) {
@@ -500,13 +499,12 @@ void frmProtocol::subProtocolFormResize()
         const bool inColumn = evaluationsTop + evaluationsHigh <= block && evaluationsWide <= column;
         const bool belowGraph = !inColumn && graphHigh - evaluationsHigh - 45 >= kGraphLeastHeight
             && evaluationsWide <= left - 45;
-        if (inColumn) {
+        SetTwipsGeometry(graph, 0, 3120, left - 45, belowGraph ? graphHigh - evaluationsHigh - 45 : graphHigh);
+        if (inColumn)
             SetTwipsGeometry(fraBewertungen, left, evaluationsTop, column,
                              std::max(evaluationsHigh, std::min(3255.0, block - evaluationsTop)));
-        } else if (belowGraph) {
-            SetTwipsGeometry(graph, 0, 3120, left - 45, graphHigh - evaluationsHigh - 45);
+        else if (belowGraph)
             SetTwipsGeometry(fraBewertungen, 0, 3120 + graphHigh - evaluationsHigh, left - 45, evaluationsHigh);
-        }
         fraBewertungen->setVisible(inColumn || belowGraph);
         const auto twips = [](const QWidget* control, double design) {
             return std::max(design, PixelsToTwips(CaptionRoom(control).width()));
