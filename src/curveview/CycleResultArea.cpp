@@ -371,6 +371,9 @@ QGroupBox* EvaluationsFrame(QWidget* window)
         grid->addWidget(Label(frame, row.valueLabel), 2, column);
         ++column;
     }
+    // The row of pictures keeps their room also while none shows, so that the frame needs as much
+    // before a cycle's results as with them.
+    grid->setRowMinimumHeight(1, kIconSize);
     frame->setVisible(false);
     return frame;
 }

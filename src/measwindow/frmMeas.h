@@ -223,6 +223,12 @@ private:
     /// where the details' tabs would reach under the buttons beside them or a value of the details
     /// would not show whole.
     int32_t minimumLayoutWidth() const;
+    /// What each of the three station frames lacks at its design width for its values to show whole
+    /// [twips]: none where they do.
+    std::array<double, 3> frameLacks() const;
+    /// How much wider than designed each station frame is when the window is `dw` twips wider than its
+    /// design least width [twips].
+    std::array<double, 3> frameGrowth(double dw) const;
     /// Gives each value label of the station frames the width of its row.
     void placeValueLabels();
     void placeMultigraph(int mode, bool scaling, bool groupList, double w, double h, int32_t d);

@@ -36,6 +36,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <array>
 #include <cmath>
 
 namespace tormelle {
@@ -409,15 +410,16 @@ void frmMeas::subMeasFormResize()
                                                                                {mscStatisticGroupAll, chkStatisticGroupStacking}}};
             for (const auto& [chart, box] : aboveBox)
                 chart->resize(chart->width(), std::min(chart->height(), box->y() - chart->y()));
-            setWidth(fraFrame1, 2655 + dw / 3);
-            fraFrame2->setGeometry(TwipsToPixels(2760 + dw / 3), fraFrame2->y(), TwipsToPixels(3135 + dw / 3),
+            const std::array<double, 3> grown = frameGrowth(dw);
+            setWidth(fraFrame1, 2655 + grown[0]);
+            fraFrame2->setGeometry(TwipsToPixels(2760 + grown[0]), fraFrame2->y(), TwipsToPixels(3135 + grown[1]),
                                    fraFrame2->height());
-            fraFrame3->setGeometry(TwipsToPixels(6000 + 2 * dw / 3), fraFrame3->y(), TwipsToPixels(2775 + dw / 3),
-                                   fraFrame3->height());
-            setWidth(labRemark, 2610 + dw / 3);
+            fraFrame3->setGeometry(TwipsToPixels(6000 + grown[0] + grown[1]), fraFrame3->y(),
+                                   TwipsToPixels(2775 + grown[2]), fraFrame3->height());
+            setWidth(labRemark, 2610 + grown[2]);
             for (QLabel* picture : {picIO, picIOW, picNIO})
-                setLeft(picture, 2280 + dw / 3);
-            setLeft(imgTrend, 2145 + dw / 3);
+                setLeft(picture, 2280 + grown[0]);
+            setLeft(imgTrend, 2145 + grown[0]);
             // Each value column starts a fixed distance after one caption label of its frame.
             const double column1 = std::round(twipsLeft(labDeviceSerial) + twipsWidth(labDeviceSerial) + 300);
             for (QLabel* l : {labStationValue, labDeviceSerialValue, labMeasValuesValue, labResultValue, labTrendValue})
@@ -489,24 +491,49 @@ int32_t frmMeas::minimumLayoutWidth() const
             tabDetails->tabBar()->mapTo(this, QPoint(0, 0)).x() + tabDetails->tabBar()->sizeHint().width();
         width = std::max(width, static_cast<int32_t>(std::lround(PixelsToTwips(tabsRight + frameWidth))) + 1500 + 60);
     }
-    // The details' values show whole (the trend note alone may be shortened): each frame grows by a
-    // third of what the window grows beyond its design, so the window grows by three times what the
-    // most pressed value lacks at the design width (and a pixel of rounding per frame).
-    double lacks = 0.0;
-    const auto lack = [&lacks](const QLabel* l, double edge) {
+    // The details' values show whole (the trend note alone may be shortened): the window is wider than
+    // its design by what the three frames lack together (and a pixel of rounding per frame).
+    const std::array<double, 3> lacks = frameLacks();
+    const double lacking = lacks[0] + lacks[1] + lacks[2];
+    if (lacking > 0.0)
+        width = std::max(width, kMinimumWidth + static_cast<int32_t>(std::ceil(lacking)) + 3 * 15);
+    return width;
+}
+
+std::array<double, 3> frmMeas::frameLacks() const
+{
+    std::array<double, 3> lacks{};
+    const auto lack = [](double& frame, const QLabel* l, double edge) {
         if (!l->text().isEmpty())
-            lacks = std::max(lacks, twipsLeft(l) + PixelsToTwips(l->sizeHint().width() + 1) - edge);
+            frame = std::max(frame, twipsLeft(l) + PixelsToTwips(l->sizeHint().width() + 1) - edge);
     };
     for (const QLabel* l : {labStationValue, labDeviceSerialValue, labMeasValuesValue})
-        lack(l, 2655 - 120);
-    lack(labResultValue, 2280 - 60);
+        lack(lacks[0], l, 2655 - 120);
+    lack(lacks[0], labResultValue, 2280 - 60);
     for (const QLabel* l : {labComponentValue, labChargeValue, labSerialValue, labProgramValue, labProgramNameValue})
-        lack(l, 3135 - 120);
+        lack(lacks[1], l, 3135 - 120);
     for (const QLabel* l : {labCounterValue, labNioCountValue, labUsedTimeValue})
-        lack(l, 2775 - 120);
-    if (lacks > 0.0)
-        width = std::max(width, kMinimumWidth + static_cast<int32_t>(std::ceil(3.0 * lacks)));
-    return width;
+        lack(lacks[2], l, 2775 - 120);
+    return lacks;
+}
+
+std::array<double, 3> frmMeas::frameGrowth(double dw) const
+{
+    // Each frame first takes what its values lack at its design width, and the three share the rest
+    // alike: a frame whose captions and values are long in a language takes the room of the others
+    // before the window grows.
+    const std::array<double, 3> lacks = frameLacks();
+    const double lacking = lacks[0] + lacks[1] + lacks[2];
+    std::array<double, 3> grown{};
+    for (size_t i = 0; i < grown.size(); ++i) {
+        if (dw >= lacking)
+            grown[i] = lacks[i] + (dw - lacking) / 3;
+        else if (dw <= 0.0)
+            grown[i] = dw / 3;  // below the least width, until the window is enlarged
+        else
+            grown[i] = dw * lacks[i] / lacking;
+    }
+    return grown;
 }
 
 void frmMeas::placeValueLabels()

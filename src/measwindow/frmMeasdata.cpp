@@ -390,22 +390,34 @@ void frmMeasdata::subMeasdataResizeForm()
         const double w = PixelsToTwips(width());
         const double h = PixelsToTwips(height());
         const double dw = w - kMinWidth;
+        const double columnLeft = w - 120 - column;
+        const double sideLeft = columnLeft - 105 - side;
+        // The single evaluations as designed, or as wide as their captions need: in the row below the
+        // graph from their width on, later by what they and the frames left of them took beyond the
+        // design, and where they keep clear of the buttons.
+        const double evaluationsWidth = std::max(3800.0, twips(fraBewertungen->sizeHint().width()));
+        const double wider = shift + evaluationsWidth - 3800;
+        const bool below = w >= kEvaluationsWidth + wider && 7440 + shift + evaluationsWidth + 125 <= sideLeft + 1;
+        // Where that row has no room for them (a smaller screen, a language's longer captions), they stand
+        // below the tabs beside the graph, where the window's height leaves the tabs their least height
+        // and its width the graph its least width; the tabs are then as wide as the evaluations.
+        const double evaluationsHigh = std::ceil(twips(fraBewertungen->sizeHint().height()));
+        const double besideWidth = std::max(4275.0, evaluationsWidth);
+        const double tabsHigh = h - 3165 - 105 - evaluationsHigh;
+        const bool beside = !below && dw >= besideWidth - 4275 && tabsHigh >= twips(SSTab1->minimumSizeHint().height());
+        const double tabsWidth = beside ? besideWidth : 4275.0;
         // The window's own parts at their design places, the table's cells over them.
-        SetTwipsGeometry(graph, 120, 120, 7215 + dw, h - 3165);
-        SetTwipsGeometry(SSTab1, 7440 + dw, 120, 4275, h - 3165);
+        SetTwipsGeometry(graph, 120, 120, 7215 + dw - (tabsWidth - 4275), h - 3165);
+        SetTwipsGeometry(SSTab1, 7440 + dw - (tabsWidth - 4275), 120, tabsWidth, beside ? tabsHigh : h - 3165);
         SetTwipsGeometry(fraCursors, 120, h - 2940, cursorsWidth, 2040);
         SetTwipsGeometry(fraZoom, 240 + cursorsWidth, h - 2940, zoomWidth, 2040);
         SetTwipsGeometry(fraResult, 5760 + shift, h - 2940, 1575, 900);
         SetTwipsGeometry(fraSignature, 5760 + shift, h - 1920, 1575, 1080);
-        // The single evaluations as designed, or as wide as their captions need.
-        const double evaluationsWidth = std::max(3800.0, twips(fraBewertungen->sizeHint().width()));
-        SetTwipsGeometry(fraBewertungen, 7440 + shift, h - 2940, evaluationsWidth, 2040);
-        const double columnLeft = w - 120 - column;
-        const double sideLeft = columnLeft - 105 - side;
-        // The single evaluations from their width on, later by what they and the frames left of them
-        // took beyond the design, and where they keep clear of the buttons.
-        const double wider = shift + evaluationsWidth - 3800;
-        fraBewertungen->setVisible(w >= kEvaluationsWidth + wider && 7440 + shift + evaluationsWidth + 125 <= sideLeft + 1);
+        if (beside)
+            SetTwipsGeometry(fraBewertungen, 7440 + dw - (tabsWidth - 4275), 120 + tabsHigh + 105, tabsWidth, evaluationsHigh);
+        else
+            SetTwipsGeometry(fraBewertungen, 7440 + shift, h - 2940, evaluationsWidth, 2040);
+        fraBewertungen->setVisible(below || beside);
         const struct {
             QPushButton* button;
             double left, top, width;

@@ -475,7 +475,6 @@ void frmProtocol::subProtocolFormResize()
         const double column = needs.width();
         const double left = w - 180 - column;
         SetTwipsGeometry(lvwProtocols, 0, 0, left - 45, 3075);
-        SetTwipsGeometry(graph, 0, 3120, left - 45, h - 3945);
         // The frames of the column one below the other, each as high as designed or as its contents need.
         double top = 0;
         const auto stack = [&](QWidget* frame, double design) {
@@ -489,9 +488,24 @@ void frmProtocol::subProtocolFormResize()
         // The block of check boxes and buttons keeps its distance from the bottom edge, and never
         // rises onto the frames above it.
         const double block = std::max(h - 1680, top);
-        const bool evaluations = PixelsToTwips(frameGeometry().height()) >= kEvaluationsHeight && top + 3255 <= block;
-        SetTwipsGeometry(fraBewertungen, left, std::max(7020.0, top), column, 3255);
-        fraBewertungen->setVisible(evaluations);
+        // The single evaluations below the frames of the column where it has room for them (as high as
+        // designed, or as their contents need); else below the graph where it keeps its least height (a
+        // smaller screen): the evaluations show on every screen the window fits.
+        const QSize evaluationsNeed = fraBewertungen->sizeHint();
+        const double evaluationsHigh = std::ceil(PixelsToTwips(evaluationsNeed.height()));
+        const double evaluationsWide = PixelsToTwips(evaluationsNeed.width());
+        const double evaluationsTop = std::max(7020.0, top);
+        const double graphHigh = h - 3945;
+        const bool inColumn = evaluationsTop + evaluationsHigh <= block && evaluationsWide <= column;
+        const bool belowGraph = !inColumn && graphHigh - evaluationsHigh - 45 >= kGraphLeastHeight
+            && evaluationsWide <= left - 45;
+        SetTwipsGeometry(graph, 0, 3120, left - 45, belowGraph ? graphHigh - evaluationsHigh - 45 : graphHigh);
+        if (inColumn)
+            SetTwipsGeometry(fraBewertungen, left, evaluationsTop, column,
+                             std::max(evaluationsHigh, std::min(3255.0, block - evaluationsTop)));
+        else if (belowGraph)
+            SetTwipsGeometry(fraBewertungen, 0, 3120 + graphHigh - evaluationsHigh, left - 45, evaluationsHigh);
+        fraBewertungen->setVisible(inColumn || belowGraph);
         const auto twips = [](const QWidget* control, double design) {
             return std::max(design, PixelsToTwips(CaptionRoom(control).width()));
         };

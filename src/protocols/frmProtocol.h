@@ -40,7 +40,7 @@ public:
     static constexpr int kDesignHeight = 8190;
     static constexpr int kMinWidth = 11835;          ///< least outer size [twips]
     static constexpr int kMinHeight = 8700;
-    static constexpr int kEvaluationsHeight = 12000; ///< from this outer height the single evaluations show
+    static constexpr int kGraphLeastHeight = 4380;   ///< the graph's height at the least size [twips]
     static constexpr int kProtocolMs = 100;          ///< protocol timer
     static constexpr int kCurveMs = 50;              ///< cursor read-out
     static constexpr int kRepeatMs = 100;            ///< repeated zoom while Shift and a button are held

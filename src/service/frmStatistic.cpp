@@ -14,6 +14,7 @@
 #include "toolbox/modFormControls.h"
 #include "toolbox/modOpenWindows.h"
 #include "toolbox/modText.h"
+#include "toolbox/modWindowUse.h"
 #include "toolbox/ModalDialog.h"
 
 #include <QApplication>
@@ -154,9 +155,13 @@ void frmStatistic::fitColumns()
     }
     lvwStatistic->setColumnCount(0);
     // The list shows every column side by side; where that needs more than the design, the list and
-    // its frame grow, and what lies right of the list moves along.
-    const int list = total + 2 * lvwStatistic->frameWidth()
+    // its frame grow, and what lies right of the list moves along. Never beyond the screen: where the
+    // columns of a language need more, the list scrolls sideways to its further columns.
+    const int wanted = total + 2 * lvwStatistic->frameWidth()
         + lvwStatistic->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lvwStatistic);
+    const int around = fraStatisticValues->x() + fraStatisticValues->width() - lvwStatistic->width() + TwipsToPixels(120);
+    const int list = std::min(wanted, std::max(lvwStatistic->width(), ScreenRoom(this).width() - around));
+    lvwStatistic->setProperty(kScrollsOnPurposeProperty, list < wanted);
     const int more = list - lvwStatistic->width();
     if (more <= 0)
         return;

@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
+#include <QWindowStateChangeEvent>
 
 #include <algorithm>
 
@@ -183,14 +184,32 @@ protected:
             keepOnScreen(w, true, true);
             break;
         case QEvent::Move:
-            // What the program does with a window already shown (its place restored); where the user
-            // drags it is the user's.
-            if (!event->spontaneous() && w->isVisible())
+            // What the program does with a window already shown (its place restored), and the place the
+            // window system gives back to a window restored from maximised; where the user drags it is
+            // the user's.
+            if (w->isVisible() && (!event->spontaneous() || m_restoring.contains(w))) {
+                if (event->spontaneous())
+                    m_restoring.remove(w);
                 keepOnScreen(w, !m_placing.contains(w));
+            }
+            break;
+        case QEvent::Hide:
+            m_restoring.remove(w);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::KeyPress:
+            // The user works with the window: the window system has given it its place.
+            if (!m_restoring.isEmpty())
+                m_restoring.remove(w->window());
             break;
         case QEvent::WindowStateChange:
-            // A window given back its normal size from maximised is kept on the screen once it has it.
+            // A window given back its normal size from maximised is kept on the screen once it has it,
+            // also where the window system gives it back its earlier place only afterwards (a place
+            // that may no longer hold it: its least size grew while it was maximised).
             if (w->isWindow() && w->isVisible() && !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
+                if (static_cast<QWindowStateChangeEvent*>(event)->oldState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+                    m_restoring.insert(w);
                 const QPointer<QWidget> window(w);
                 QTimer::singleShot(0, this, [this, window] {
                     if (window && window->isVisible())
@@ -258,6 +277,9 @@ private:
 
     bool m_busy = false;  ///< a change of the filter's own is under way
     QSet<QWidget*> m_placing;  ///< dialogs between their show and their own placement over their owner
+    /// Windows restored from maximised whose place the window system has not given back yet (the first
+    /// place it gives, or the user's first click or key in the window, ends it).
+    QSet<QWidget*> m_restoring;
 };
 
 }  // namespace

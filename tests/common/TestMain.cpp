@@ -10,8 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QStringList>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -56,22 +54,12 @@ int RunTestProgram(int argc, char** argv, MakeTestApplication makeApplication)
     // The offscreen screen of the smallest line PC (1024 x 768 at 96 dpi) rather than the platform's own
     // small square, so that a window's place and size on its screen are what a user's would be, and every
     // window is seen to fit the smallest screen it may open on.
-    // The windows of a few programs do not fit it yet (the measurement window and the data window at
-    // 1024 pixels wide, the statistic window in French, the protocol viewer restored from maximised):
-    // their tests keep the screen of 1280 x 1024 until those windows are laid out anew.
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        static const QStringList kLargerScreen = {QStringLiteral("test_measwindow_display"),
-                                                  QStringLiteral("test_measwindow_measdata"),
-                                                  QStringLiteral("test_protocols_viewer"),
-                                                  QStringLiteral("test_service_windows")};
-        const bool larger = argc > 0 && kLargerScreen.contains(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
-        const QByteArray size = larger ? QByteArrayLiteral(R"("width": 1280, "height": 1024,)")
-                                       : QByteArrayLiteral(R"("width": 1024, "height": 768,)");
         const QString screens = base + QStringLiteral("/screens.json");
         QFile file(screens);
         if (file.open(QIODevice::WriteOnly)
-            && file.write(R"({"screens": [{"name": "Screen1", "x": 0, "y": 0, )" + size
-                          + R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+            && file.write(R"({"screens": [{"name": "Screen1", "x": 0, "y": 0, "width": 1024, "height": 768,)"
+                          R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
                 > 0) {
             file.close();
             qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen:configfile=") + screens.toLocal8Bit());

@@ -3,8 +3,9 @@
 // group results and overviews; the multi-graph grids, the graph requests, the details toggle and the
 // placing of every area at the minimum and at a large size, checked through the controls and the
 // window dump; and the window read as a line reads it all day: 1 and 32 stations with the longest
-// values the instrument and the settings allow, at 1280 × 1024 and at the minimum size, with the
-// details shown and hidden, on each page, in four languages, through the layout audit.
+// values the instrument and the settings allow, as large as the smallest screen (1024 × 768) and at the
+// minimum size, with the details shown and hidden, on each page, in four languages, through the layout
+// audit.
 
 #include "DeviceTestSupport.h"
 #include "common/LayoutAudit.h"
@@ -877,7 +878,7 @@ TEST_F(MeasDisplay, AFetchedCycleChangesOnlyItsStationsTabAndRow)
 {
     // A line's 32 stations: each fetched cycle marks its station idle, transferring and idle again.
     Stations(32);
-    form->resize(1280, 1024);
+    form->resize(1024, 768);
     form->show();
     QTabBar* tabs = form->tabDevice;
     QTreeWidget* list = form->lvwDeviceList;
@@ -929,7 +930,7 @@ TEST_F(MeasDisplay, AStationsTabMarkShowsOnTheScreenAsAWholeRedrawOfTheStripWoul
     // What the screen shows after a fetched cycle redrew only its station's tab must be what a redraw
     // of the whole strip shows: the mark, every caption and the selected tab.
     Stations(32);
-    form->resize(1280, 1024);
+    form->resize(1024, 768);
     form->show();
     QTabBar* tabs = form->tabDevice;
     tabs->setCurrentIndex(4);
@@ -943,7 +944,7 @@ TEST_F(MeasDisplay, AStationsTabMarkShowsOnTheScreenAsAWholeRedrawOfTheStripWoul
     const struct {
         int16_t station;
         uint8_t state;
-    } steps[] = {{11, 3}, {-1, 1}, {4, 3}, {-1, 1}, {5, 3}, {-1, 1}, {3, 2}, {-1, 1}, {31, 2}};
+    } steps[] = {{7, 3}, {-1, 1}, {4, 3}, {-1, 1}, {5, 3}, {-1, 1}, {3, 2}, {-1, 1}, {31, 2}};
     for (const auto& step : steps) {
         sub_MeasSetTransferState(*form, step.station, step.state);
         QApplication::processEvents();
@@ -951,8 +952,10 @@ TEST_F(MeasDisplay, AStationsTabMarkShowsOnTheScreenAsAWholeRedrawOfTheStripWoul
         tabs->repaint();
         QApplication::processEvents();
         EXPECT_EQ(shown, screenStrip()) << step.station << " " << int(step.state);
-        if (step.station == 11) {
-            EXPECT_NE(shown, before);  // the mark is on the screen
+        if (step.station == 7) {
+            // The mark is on the screen (the eighth tab is in view of the strip on the smallest screen).
+            ASSERT_LE(tabs->tabRect(7).right(), tabs->width());
+            EXPECT_NE(shown, before);
         }
     }
 }
@@ -964,7 +967,7 @@ TEST_F(MeasDisplay, AFetchedCycleDoesNotMeasureTheStationRowsAgain)
     // columns) would cost more than fetching the cycle. Every row is as high as the others, with or
     // without a picture.
     Stations(32);
-    form->resize(1280, 1024);
+    form->resize(1024, 768);
     form->show();
     QTreeWidget* list = form->lvwDeviceList;
     list->setCurrentItem(list->topLevelItem(4));
@@ -1339,6 +1342,30 @@ TEST_F(MeasDisplay, F7ShowsAndHidesTheDetailsAndOnlyThePagesThatApply)
     EXPECT_EQ(form->mscStatisticGroupOverview->AxisColor(), ColorToBgr(form->tabDetails->palette().color(QPalette::Window)));
 }
 
+// The details shown or hidden give a maximised window back its normal state at the height they need:
+// it comes back whole on its screen, title bar included, also where it stood lower before it was
+// maximised.
+TEST_F(MeasDisplay, TheDetailsToggledOnAMaximisedWindowKeepItOnItsScreen)
+{
+    Stations(2);
+    ShowAt(10440, 2865);
+    const QRect area = form->screen()->availableGeometry();
+    form->move(area.left() + 40, area.top() + area.height() / 2);
+    QCoreApplication::processEvents();
+    for (const bool details : {true, false}) {
+        SCOPED_TRACE(details);
+        form->setWindowState(Qt::WindowMaximized);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        form->cmdDetails->click();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(form->isMaximized());
+        EXPECT_EQ(form->cmdDetails->text(), Text(details ? 8605 : 8604));
+        EXPECT_LAYOUT_CLEAN(AuditWindowOnScreen(form, QStringLiteral("frmMeas_restored")));
+    }
+}
+
 TEST_F(MeasDisplay, AtTheMinimumSizeEveryAreaTakesItsDesignPlace)
 {
     Stations(2);
@@ -1560,7 +1587,7 @@ protected:
 
 TEST_P(MeasWindowLayout, EveryValueCaptionAndButtonShowsWholeWithTheDetailsShown)
 {
-    Open(true, 1280, 1024);
+    Open(true, 1024, 768);
     EXPECT_LAYOUT_CLEAN(AuditEachPage(QStringLiteral("details")));
     // At the size a line works with, no value is shortened; only the trend note, which names up to
     // three windows beside its picture, may end in "…" (its tool tip shows it whole).
@@ -1600,7 +1627,7 @@ TEST_P(MeasWindowLayout, WithTheWidestValuesItOpensWithinItsScreenAndShortensWit
 // values and result of the details, and the counters (only the trend note may end in "…").
 TEST_P(MeasWindowLayout, AtItsLeastSizeEveryValueShowsWhole)
 {
-    Open(true, 1280, 1024);
+    Open(true, 1024, 768);
     const QSize design = form->size();
     form->resize(100, 40);
     for (int i = 0; i < 5; ++i)
@@ -1620,7 +1647,7 @@ TEST_P(MeasWindowLayout, AtItsLeastSizeEveryValueShowsWhole)
 // under the X axis lies within what shows of the graph.
 TEST_P(MeasWindowLayout, TheCurveShowsItsUnitsWhole)
 {
-    Open(true, 1280, 1024);
+    Open(true, 1024, 768);
     form->tabDetails->setCurrentIndex(2);
     QCoreApplication::processEvents();
     CWGraph* g = form->graph[0];
@@ -1656,7 +1683,7 @@ TEST_P(MeasWindowLayout, TheCurveShowsItsUnitsWhole)
 
 TEST_P(MeasWindowLayout, TheCollapsedWindowKeepsItsStatusLineClearOfItsTabs)
 {
-    Open(false, 1280);
+    Open(false, 1024);
     const QString name = Name(QStringLiteral("collapsed"));
     EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(form, name));
 }

@@ -442,15 +442,18 @@ TEST_F(MeasdataWindow, ClosingDuringAFetchHidesTheWindowAndUnloadsItAfterwards)
 TEST_F(MeasdataWindow, TheSingleEvaluationsShowFromTheirWidthAndTheGraphGrowsWithTheWindow)
 {
     commContext().intCurrentDevice = -1;
-    // The evaluations stand right of the cursor frame; both are wider than designed where the
-    // language's captions need it: they show from 14500 twips plus what the two took.
+    // The evaluations stand right of the cursor frame, in the row below the graph; the cursor frame,
+    // the evaluations and the columns of buttons are wider than designed where the language's captions
+    // need it: the evaluations show there from 14500 twips plus what those took. That is wider than
+    // the smallest screen: the rule is seen on a window not shown (the width of a larger screen).
     int took = 0;
     {
         frmMeasdata w;
         w.show();
         QApplication::processEvents();
         w.subMeasdataResizeForm();
-        took = w.fraCursors->width() - TwipsToPixels(3000) + w.fraBewertungen->width() - TwipsToPixels(3800);
+        took = w.fraCursors->width() - TwipsToPixels(3000) + w.fraBewertungen->width() - TwipsToPixels(3800)
+            + w.cmdAbholen->width() - TwipsToPixels(1875) + w.cmdTipp->width() - TwipsToPixels(1035);
     }
     ASSERT_GE(took, 0);
     // 14499 twips lie between two whole pixels: the window takes the pixel below (14490 twips);
@@ -463,12 +466,13 @@ TEST_F(MeasdataWindow, TheSingleEvaluationsShowFromTheirWidthAndTheGraphGrowsWit
     for (const auto& c : cases) {
         SCOPED_TRACE(c.twips);
         frmMeasdata w;
-        w.show();
         w.resize(c.pixels, TwipsToPixels(9000));
         QApplication::processEvents();
         w.subMeasdataResizeForm();
         const double width = PixelsToTwips(w.width());
-        EXPECT_EQ(w.fraBewertungen->isVisibleTo(&w), c.shown);
+        ASSERT_EQ(w.width(), c.pixels);
+        // Below the graph, or not there (too low a window keeps them from the place beside it).
+        EXPECT_EQ(w.fraBewertungen->isVisibleTo(&w) && w.fraBewertungen->y() > w.graph->geometry().bottom(), c.shown);
         EXPECT_DOUBLE_EQ(PixelsToTwips(w.graph->width()), 7215 + width - 11835);
         DumpWindow(&w, QStringLiteral("measdata_%1").arg(c.twips));
     }
@@ -937,12 +941,16 @@ TEST_F(MeasdataWindow, ReadsWholeInEveryLanguageWithALongNameAndTheWidestValues)
         FillWidestValues(&w, {{QStringLiteral("txtZoomXMax"), 0.0, 99999.0}, {QStringLiteral("txtZoomYMax"), 0.0, 99999.0}});
         QApplication::processEvents();
         EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&w, QStringLiteral("frmMeasdata"), {}, kCheckListCells));
-        // Wide enough for the single evaluations.
-        w.resize(TwipsToPixels(18000), w.height());
-        QApplication::processEvents();
+        // Maximised on the smallest screen, as the window opens: the single evaluations show (below the
+        // graph or beside it, wherever the language's captions leave them room), whole.
+        w.setWindowState(Qt::WindowMaximized);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
         w.subMeasdataResizeForm();
         EXPECT_TRUE(w.fraBewertungen->isVisibleTo(&w));
-        EXPECT_LAYOUT_CLEAN(AuditLayout(&w, QStringLiteral("frmMeasdata_wide"), {}, kCheckListCells));
+        EXPECT_LAYOUT_CLEAN(AuditLayout(&w, QStringLiteral("frmMeasdata_maximised"), {}, kCheckListCells));
+        EXPECT_LAYOUT_CLEAN(AuditWindowOnScreen(&w, QStringLiteral("frmMeasdata_maximised")));
+        DumpWindow(&w, QStringLiteral("frmMeasdata_maximised_") + CurrentLanguage());
     }
     intTextOffset() = kTextOffsetEnglish;
 }

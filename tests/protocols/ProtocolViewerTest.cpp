@@ -980,6 +980,13 @@ TEST_F(ProtocolViewer, EveryTabReadsWholeInEveryLanguageWithTheLongestValues)
         intTextOffset() = static_cast<int16_t>(language);
         frmProtocol* v = OpenAll();
         ASSERT_TRUE(v);
+        // Maximised on the smallest screen, as the window opens: the single evaluations show, whole.
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(v->isMaximized());
+        EXPECT_TRUE(v->fraBewertungen->isVisibleTo(v));
+        EXPECT_LAYOUT_CLEAN(AuditLayout(v, QStringLiteral("frmProtocol_maximised")));
+        DumpWindow(v, QStringLiteral("frmProtocol_maximised_") + CurrentLanguage());
         // The window as the user sets it back from maximised: its design size.
         v->setWindowState(Qt::WindowNoState);
         v->resize(TwipsToPixels(frmProtocol::kDesignWidth), TwipsToPixels(frmProtocol::kDesignHeight));

@@ -818,6 +818,34 @@ TEST(WindowsOnScreen, AWindowMovedOrGrownByTheProgramAfterItsShowStaysOnItsScree
     EXPECT_EQ(FittingClientSize(&window, QSize(5000, 100)), QSize(room.width(), 100));
 }
 
+// A window restored from maximised comes back whole on its screen, also where the place it had before
+// no longer holds it: its least size grew while it was maximised (a language's wider texts), and the
+// window system gives back its earlier place only after the change of state and the program's resize.
+TEST(WindowsOnScreen, AWindowRestoredFromMaximisedComesBackOnItsScreen)
+{
+    sub_FormatKeepWindowsOnScreen();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const bool dialog : {false, true}) {
+        std::unique_ptr<QWidget> window = dialog ? std::make_unique<QDialog>() : std::make_unique<QWidget>();
+        window->resize(area.width() / 2, area.height() / 2);
+        window->move(area.left() + area.width() / 4, area.top() + area.height() / 4);
+        window->setWindowState(Qt::WindowMaximized);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->setMinimumSize(area.width() * 7 / 8, area.height() * 7 / 8);
+        QApplication::processEvents();
+        // Restored, and given its design size again by the program (which its least size holds up)
+        // before the window system has given it back its place.
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(area.width() / 2, area.height() / 2);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(area.contains(window->frameGeometry())) << dialog << ": " << window->frameGeometry().x() << ","
+                                                            << window->frameGeometry().y();
+        EXPECT_LAYOUT_CLEAN(test::AuditWindowOnScreen(window.get(), QStringLiteral("restored")));
+    }
+}
+
 // A dialog opens with a control that has the keyboard, also when its first control passes the keyboard
 // on to a hidden part of itself (a row of tabs that buttons stand in for), and gets it back after it
 // was disabled for a while.
