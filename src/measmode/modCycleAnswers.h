@@ -1,0 +1,144 @@
+#pragma once
+// The cycle's answers taken apart: for every block a fetch reads, the request the instrument is asked
+// and a parser of its answer into a record its caller gives (a cycle record, a program model, the
+// envelope tables). The parsers touch nothing else: no link, no station state, no message, no
+// process-wide record; what depends on the station's firmware or on the fetch's state comes in as an
+// argument. The blocking readers (modMeasureRead, modMeasEvalSettings, modMeasClinch, modMeasAcquire)
+// ask the request and hand the answer to the parser.
+
+#include "link/AnswerParse.h"
+
+#include "records/PointArray.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace tormelle {
+
+struct MeasCycleData;
+struct ProgramWindowSettings;
+
+// ---- Program ---------------------------------------------------------------------------------------
+
+/// "PRNR?", "PNAM?" (the answer is the name as it stands), "MFKT?" (the measuring function as it
+/// stands).
+QString ProgramNumberRequest();
+QString ProgramNameRequest();
+QString MeasuringFunctionRequest();
+/// The program number of a "PRNR?" answer: -1 when it is no whole number within 16 bits (a number
+/// that matches no program).
+int16_t ParseProgramNumber(const QString& answer);
+
+// ---- General data ----------------------------------------------------------------------------------
+
+/// "MALL?": the general block from firmware 200402 on.
+QString GeneralDataRequest();
+/// "EIZA?": the switch-on counter from firmware 201001 on.
+QString SwitchOnCounterRequest();
+/// The general block of older firmware, after the curve attributes: "MERG?", "AKRV?", "OVER?".
+QString CountersRequest();
+QString CharacteristicPointsRequest();
+QString OverloadRequest();
+
+/// "MALL?": unit X, unit Y, offsets X and Y, factors X and Y, point count, piece counter, not-good
+/// counter, result word, the 12 characteristic points, the overflow flags X, Y and of the measured
+/// value ("1" sets them; anything else leaves them). A field that is not there leaves its value; one
+/// after the 25th is passed over. Every field is converted before any is stored: a field that is no
+/// number (type mismatch), or a point count beyond 16 bits (overflow), leaves the record as it was.
+AnswerParse ParseGeneralData(const QString& answer, MeasCycleData& cycle);
+/// "EIZA?": the switch-on counter, a whole number (type mismatch for anything else, overflow beyond
+/// 32 bits); the counter is left as it was on a fault.
+AnswerParse ParseSwitchOnCounter(const QString& answer, int32_t& counter);
+/// "MERG?": piece counter, not-good counter and result word (fields 1 to 3, empty when missing).
+AnswerParse ParseCounters(const QString& answer, MeasCycleData& cycle);
+/// "AKRV?": up to 12 characteristic points, each field filtered to its figures (an empty field is 0);
+/// points not in the answer keep their values. All are converted before any is stored.
+AnswerParse ParseCharacteristicPoints(const QString& answer, MeasCycleData& cycle);
+/// "OVER?": fields 1 and 2 of "1" set the overflow flags X and Y; anything else leaves them.
+AnswerParse ParseOverloads(const QString& answer, MeasCycleData& cycle);
+
+// ---- Measured curve --------------------------------------------------------------------------------
+
+/// The argument of the compressed curve requests: 1 for the curve without the trend's share (asked
+/// with trendOff where the firmware knows it, from 200402), and 2 more where the firmware knows the
+/// announced points (from 200503); 0 asks without an argument.
+int MeasuredCurveArgument(bool trendOff, bool pointsArgument);
+/// "KURX?"/"KURY?" with the argument (" n" when it is not 0); "KURV?" for the plain form.
+QString CompressedCurveXRequest(int argument);
+QString CompressedCurveYRequest(int argument);
+QString PlainCurveRequest();
+
+/// What a curve parse read: the points of X and of Y (the compressed form: a count, or -1 for an axis
+/// that could not be read; 0 when not read), and whether both came whole (every announced point).
+struct MeasuredCurveCounts {
+    int16_t x = 0;
+    int16_t y = 0;
+    bool whole = false;
+};
+
+/// The plain curve ("KURV?": X1,Y1,X2,Y2,... each one to four hexadecimal figures as a 16-bit
+/// two's-complement value) of the cycle's announced points (intPointCount, at least 1), scaled with
+/// the cycle's offsets and factors and rounded as the displays show them (X with four decimals on a
+/// time axis). The four curve tables are dimensioned [1..n] first. Fewer than 2n fields: subscript
+/// (9); a field that is not such a number: type mismatch (13), the points before it taken. Taken, the
+/// received count is n and the curve whole.
+AnswerParse ParsePlainCurve(const QString& answer, bool fourDecimals, MeasCycleData& cycle,
+                            MeasuredCurveCounts& counts);
+/// The compressed curve ("KURX?" and "KURY?") of the announced points into the scaled and raw
+/// tables, dimensioned [1..n] first; an answer may hold fewer points than announced, which are taken
+/// and counted (the received count is X's). An axis that cannot be read: type mismatch, the raw
+/// points as dimensioned (Y's failure also leaves X's raw points so).
+AnswerParse ParseCompressedCurve(const QString& answerX, const QString& answerY, bool fourDecimals,
+                                 MeasCycleData& cycle, MeasuredCurveCounts& counts);
+
+/// "DERG?" (the clinch result, from 200501 with the returning part of the curve), "RUEX?", "RUEY?".
+QString ClinchResultRequest();
+QString RewardCurveXRequest();
+QString RewardCurveYRequest();
+/// "DERG?" as the announcement of the returning part: the answer kept as the cycle's clinch result,
+/// field 5 its point count (0 when it is no number; overflow beyond 16 bits).
+AnswerParse ParseRewardAnnouncement(const QString& answer, MeasCycleData& cycle);
+/// One axis of the returning part ("RUEX?", "RUEY?") of `count` points; type mismatch when the
+/// answer does not hold exactly that many.
+AnswerParse ParseRewardCurve(const QString& answer, int16_t count, PointArray<int16_t>& target);
+
+/// "SCAL?": the manual scaling.
+QString ManualScaleRequest();
+/// Fields 1 to 4 of "SCAL?" filtered to their figures; a field that then is no number (or an "&"
+/// constant) is not there (nullopt). All are converted before any is stored.
+AnswerParse ParseManualScale(const QString& answer, std::array<std::optional<float>, 4>& scale);
+
+// ---- Evaluation windows ----------------------------------------------------------------------------
+
+/// A window's setting: the mnemonic's query with the window's number ("FTYP? 1", "FGRZ? 2", …).
+/// "FTYP?", "FEIN?" and "FAUS?" answer the window's type, entry and exit side as they stand.
+QString WindowSettingRequest(const char* query, int window);
+/// "FGRZ? n": the four limits (each cut to its band's decimals; a field that is no number is 0 and
+/// reported by the splitter). kSplitOk with a fourth field, kSplitFailed with fewer (the fields
+/// there are taken).
+int16_t ParseWindowLimits(const QString& answer, ProgramWindowSettings& window);
+/// "FTRE? n": the two trend limits, as the limits are read.
+int16_t ParseWindowTrendLimits(const QString& answer, ProgramWindowSettings& window);
+
+/// "FALL?" (from 200402), or the older "FSTX?", "FERG?" and "FEAU? n".
+QString WindowResultsRequest();
+QString WindowStatusRequest();
+QString WindowWordsRequest();
+QString WindowCrossingRequest(int window);
+/// "FALL?": two leading fields, then per window its word, its status (figures only), entry X and Y,
+/// exit X and Y (blanks removed); fields after the 20th are passed over, windows whose fields are
+/// missing keep theirs. An answer of 10 characters or fewer holds no results: nothing is taken.
+/// All values are converted before any is stored (type mismatch for a text where a number stands).
+AnswerParse ParseWindowResults(const QString& answer, MeasCycleData& cycle);
+/// "FSTX?": per window its status, the figures and points of its field (an answer of two
+/// characters or fewer: nothing).
+AnswerParse ParseWindowStatus(const QString& answer, MeasCycleData& cycle);
+/// "FERG?": per window its word; fields after the third are passed over.
+AnswerParse ParseWindowWords(const QString& answer, MeasCycleData& cycle);
+/// "FEAU? n": the window's entry X and Y and exit X and Y, as the limits are read (kSplitOk, or
+/// kSplitFailed with fewer than four fields).
+int16_t ParseWindowCrossing(const QString& answer, int window, MeasCycleData& cycle);
+
+}  // namespace tormelle
