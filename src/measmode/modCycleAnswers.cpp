@@ -3,6 +3,7 @@
 #include "measmode/modMeasEvalSettings.h"
 #include "measmode/modMeasureRead.h"
 #include "link/modCurveCodec.h"
+#include "records/EnvelopeEditState.h"
 #include "records/MeasCycleData.h"
 #include "records/ProgramModel.h"
 #include "toolbox/modConvert.h"
@@ -373,6 +374,112 @@ int16_t ParseWindowCrossing(const QString& answer, int window, MeasCycleData& cy
     const size_t k = static_cast<size_t>(window - 1);
     return fkt_FormatSplit4ParameterToSingle(answer, cycle.sngEntryX.at(k), cycle.sngEntryY.at(k), cycle.sngExitX.at(k),
                                              cycle.sngExitY.at(k));
+}
+
+// ---- Envelope and trend ----------------------------------------------------------------------------
+
+namespace {
+
+/// A delta or range value: numeric characters, rounded to four significant figures, as a single.
+float roundedValue(const QString& field)
+{
+    const float value = AnswerSingle(numericOnly(field));
+    return static_cast<float>(Val(fkt_FormatSngToStr(value, true, true, true, false, false)));
+}
+
+}  // namespace
+
+QString EnvelopeTableRequest(const QString& table, bool compressed)
+{
+    return (compressed ? table : QLatin1Char('R') + table.mid(1)) + QLatin1Char('?');
+}
+
+AnswerParse ParseSwitchAnswer(const QString& answer, uint8_t& value)
+{
+    return ParseAnswer([&] { value = answer.trimmed().isEmpty() ? uint8_t{0} : AnswerByte(answer); });
+}
+
+AnswerParse ParseByteAnswer(const QString& answer, uint8_t& value)
+{
+    return ParseAnswer([&] { value = AnswerByte(answer); });
+}
+
+AnswerParse ParseWholeAnswer(const QString& answer, int16_t& value)
+{
+    return ParseAnswer([&] { value = AnswerInt(answer); });
+}
+
+AnswerParse ParseRoundedAnswer(const QString& answer, float& value)
+{
+    return ParseAnswer([&] { value = roundedValue(answer); });
+}
+
+AnswerParse ParseEnvelopeRange(const QString& answer, EnvelopeEditState& envelope)
+{
+    return ParseAnswer([&] {
+        float* outs[] = {&envelope.sngHkXMin, &envelope.sngHkXMax, &envelope.sngHkRefXFirst, &envelope.sngHkRefXLast};
+        std::array<float, 4> values{*outs[0], *outs[1], *outs[2], *outs[3]};
+        const QStringList range = answer.split(kComma);
+        for (int i = 0; i < 4 && i < range.size(); ++i)
+            values[static_cast<size_t>(i)] = roundedValue(range.at(i));
+        for (size_t i = 0; i < 4; ++i)
+            *outs[i] = values[i];
+    });
+}
+
+AnswerParse ParseEnvelopeTable(const QString& answer, bool plain, int16_t count, PointArray<int16_t>& target)
+{
+    return ParseAnswer([&] {
+        PointArray<int16_t> table;
+        const int16_t decoded = plain ? static_cast<int16_t>(fkt_FormatConvHexListIntoIntArray(table, answer, 0, count) - 1)
+                                      : fkt_FormatConvComprHexBufIntoIntArray(answer, count, 0, table);
+        if (decoded != count)
+            RaiseRuntimeError(kErrTypeMismatch);
+        target = std::move(table);
+    });
+}
+
+AnswerParse ParseEnvelopeSums(const QString& answer, int16_t count, PointArray<int32_t>& target)
+{
+    return ParseAnswer([&] {
+        PointArray<int32_t> sums;
+        if (fkt_FormatConvComprHexBufIntoLngArray(answer, count, 0, sums) != count + 1)
+            RaiseRuntimeError(kErrTypeMismatch);
+        target = std::move(sums);
+    });
+}
+
+AnswerParse ParseEnvelopeStatus(const QString& answer, MeasCycleData& cycle)
+{
+    return ParseAnswer([&] { cycle.bytEnvelopeStatus = AnswerByte(numericOnly(answer)); });
+}
+
+int16_t ParseEnvelopeNio(const QString& answer, MeasCycleData& cycle)
+{
+    return fkt_FormatSplit2ParameterToSingle(answer, cycle.sngEnvelopeNio1, cycle.sngEnvelopeNio2);
+}
+
+AnswerParse ParseTrendFlags(const QString& answer, MeasCycleData& cycle)
+{
+    return ParseAnswer([&] {
+        auto flag = [&](uint8_t n) {
+            return fkt_FormatExtractSpecParameter(answer, n, false, kComma) == QLatin1String("1") ? uint8_t{1}
+                                                                                                 : uint8_t{0};
+        };
+        cycle.bytTrendFlag1 = flag(1);
+        cycle.bytTrendFlag2 = flag(2);
+        cycle.bytTrendFlag3 = flag(3);
+    });
+}
+
+AnswerParse ParseTrendStatus(const QString& answer, MeasCycleData& cycle)
+{
+    return ParseAnswer([&] { cycle.intTrendStatus = AnswerInt(numericOnly(answer)); });
+}
+
+int16_t ParseTrendNio(const QString& answer, MeasCycleData& cycle)
+{
+    return fkt_FormatSplit2ParameterToSingle(answer, cycle.sngTrendNio1, cycle.sngTrendNio2);
 }
 
 }  // namespace tormelle

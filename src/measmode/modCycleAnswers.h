@@ -17,6 +17,7 @@
 
 namespace tormelle {
 
+struct EnvelopeEditState;
 struct MeasCycleData;
 struct ProgramWindowSettings;
 
@@ -140,5 +141,64 @@ AnswerParse ParseWindowWords(const QString& answer, MeasCycleData& cycle);
 /// "FEAU? n": the window's entry X and Y and exit X and Y, as the limits are read (kSplitOk, or
 /// kSplitFailed with fewer than four fields).
 int16_t ParseWindowCrossing(const QString& answer, int window, MeasCycleData& cycle);
+
+// ---- Envelope and trend ----------------------------------------------------------------------------
+
+/// The requests of the envelope and trend settings: the envelope evaluation, the clinch evaluation,
+/// the envelope's state, the trend; the point count, the envelope's delta and range, the trend's
+/// delta and weight.
+inline constexpr char kEnvelopeSwitchRequest[] = "HKRV?";
+inline constexpr char kClinchSwitchRequest[] = "CLIN?";
+inline constexpr char kEnvelopeStateRequest[] = "HSTA?";
+inline constexpr char kTrendSwitchRequest[] = "TREN?";
+inline constexpr char kEnvelopePointsRequest[] = "RANZ?";
+inline constexpr char kEnvelopeDeltaRequest[] = "HDEY?";
+inline constexpr char kEnvelopeRangeRequest[] = "HXGR?";
+inline constexpr char kTrendDeltaRequest[] = "TDEY?";
+inline constexpr char kTrendWeightRequest[] = "TGEW?";
+/// The requests of the envelope and trend results: the envelope's word ("HERG?" answers it as it
+/// stands), its statistic and not-good point; the trend's limit flags, statistic and point.
+inline constexpr char kEnvelopeResultRequest[] = "HERG?";
+inline constexpr char kEnvelopeStatusRequest[] = "HSTX?";
+inline constexpr char kEnvelopeNioRequest[] = "HNIO?";
+inline constexpr char kTrendFlagsRequest[] = "TGRZ?";
+inline constexpr char kTrendStatusRequest[] = "TSTX?";
+inline constexpr char kTrendNioRequest[] = "TNIO?";
+/// "KYSU?": the trend's sums.
+inline constexpr char kEnvelopeSumsRequest[] = "KYSU?";
+
+/// An envelope table ("KXWE", "KYWE", "KYTR", "KYMI", "KYMA") in the compressed form ("KXWE?"), or
+/// in the older plain hexadecimal list ("RXWE?" …).
+QString EnvelopeTableRequest(const QString& table, bool compressed);
+
+/// A switch of the instrument ("HKRV?", "CLIN?", "HSTA?"): a blank answer is 0, else a whole number
+/// 0 to 255 (type mismatch, overflow).
+AnswerParse ParseSwitchAnswer(const QString& answer, uint8_t& value);
+/// A whole number 0 to 255 ("TREN?"; type mismatch, overflow).
+AnswerParse ParseByteAnswer(const QString& answer, uint8_t& value);
+/// A whole number within 16 bits ("RANZ?", "TGEW?"; type mismatch, overflow).
+AnswerParse ParseWholeAnswer(const QString& answer, int16_t& value);
+/// A delta ("HDEY?", "TDEY?"): the figures of the answer, rounded to four significant figures.
+AnswerParse ParseRoundedAnswer(const QString& answer, float& value);
+/// "HXGR?": the envelope's X range and the reference curve's first and last X, each as a delta is
+/// read; values not in the answer keep theirs. All are converted before any is stored.
+AnswerParse ParseEnvelopeRange(const QString& answer, EnvelopeEditState& envelope);
+/// An envelope table of `count` points, compressed or (plain) the older hexadecimal list, into the
+/// target; type mismatch, the target as it was, when the answer does not hold `count` values.
+AnswerParse ParseEnvelopeTable(const QString& answer, bool plain, int16_t count, PointArray<int16_t>& target);
+/// "KYSU?" of `count` points into the target; as above.
+AnswerParse ParseEnvelopeSums(const QString& answer, int16_t count, PointArray<int32_t>& target);
+
+/// "HSTX?": the envelope's statistic, the figures of the answer as a number 0 to 255.
+AnswerParse ParseEnvelopeStatus(const QString& answer, MeasCycleData& cycle);
+/// "HNIO?": where the curve left the envelope band, as the limits are read (kSplitOk, kSplitFailed).
+int16_t ParseEnvelopeNio(const QString& answer, MeasCycleData& cycle);
+/// "TGRZ?": the trend's limit flags of the envelope, the online and the block windows: 1 for a field
+/// "1", else 0.
+AnswerParse ParseTrendFlags(const QString& answer, MeasCycleData& cycle);
+/// "TSTX?": the trend's statistic, the figures of the answer as a whole number within 16 bits.
+AnswerParse ParseTrendStatus(const QString& answer, MeasCycleData& cycle);
+/// "TNIO?": where the trend reached its limit, as the limits are read.
+int16_t ParseTrendNio(const QString& answer, MeasCycleData& cycle);
 
 }  // namespace tormelle

@@ -424,22 +424,16 @@ int16_t MeasureQueryTable(int16_t slot, const QString& query, int16_t count, Poi
     if (status != kLinkDone)
         return status;
     const bool plain = query.startsWith(QLatin1Char('R'));
-    const int16_t decoded = plain ? static_cast<int16_t>(fkt_FormatConvHexListIntoIntArray(target, answer, 0, count) - 1)
-                                  : fkt_FormatConvComprHexBufIntoIntArray(answer, count, 0, target);
-    return decoded == count ? kLinkDone : kLinkFailed;
+    return ParseEnvelopeTable(answer, plain, count, target) ? kLinkDone : kLinkFailed;
 }
 
 int16_t MeasureQuerySums(int16_t slot, int16_t count, PointArray<int32_t>& target)
 {
     QString answer;
-    const int16_t status = fkt_SerialSendQuery(slot, QStringLiteral("KYSU?"), answer, kTrue);
+    const int16_t status = fkt_SerialSendQuery(slot, QString::fromLatin1(kEnvelopeSumsRequest), answer, kTrue);
     if (status != kLinkDone)
         return status;
-    PointArray<int32_t> sums;
-    if (fkt_FormatConvComprHexBufIntoLngArray(answer, count, 0, sums) != count + 1)
-        return kLinkFailed;
-    target = std::move(sums);
-    return kLinkDone;
+    return ParseEnvelopeSums(answer, count, target) ? kLinkDone : kLinkFailed;
 }
 
 int16_t MeasureReadEnvelopeTable(int16_t slot, const QString& mnemonic, bool compressed, int16_t count)
@@ -447,25 +441,23 @@ int16_t MeasureReadEnvelopeTable(int16_t slot, const QString& mnemonic, bool com
     EnvelopeEditState& e = envelopeEditState();
     const MeasCycleData& cycle = measCycleData();
     struct Table {
-        const char* compressed;
-        const char* plain;
+        const char* name;
         PointArray<int16_t>* raw;
         PointArray<float>* scaled;
         bool x;
     };
     const Table tables[] = {
-        {"KXWE", "RXWE", &e.intHkRefX, &e.sngHkRefX, true},
-        {"KYWE", "RYWE", &e.intHkRefY, &e.sngHkRefY, false},
-        {"KYTR", "RYTR", &e.intHkTrendY, &e.sngHkTrendY, false},
-        {"KYMI", "RYMI", &e.intHkTolLow, &e.sngHkTolLow, false},
-        {"KYMA", "RYMA", &e.intHkTolHigh, &e.sngHkTolHigh, false},
+        {"KXWE", &e.intHkRefX, &e.sngHkRefX, true},
+        {"KYWE", &e.intHkRefY, &e.sngHkRefY, false},
+        {"KYTR", &e.intHkTrendY, &e.sngHkTrendY, false},
+        {"KYMI", &e.intHkTolLow, &e.sngHkTolLow, false},
+        {"KYMA", &e.intHkTolHigh, &e.sngHkTolHigh, false},
     };
     for (const Table& t : tables) {
-        if (mnemonic != QLatin1String(t.compressed))
+        if (mnemonic != QLatin1String(t.name))
             continue;
         PointArray<int16_t> raw;
-        const QString query = QLatin1String(compressed ? t.compressed : t.plain) + QLatin1Char('?');
-        const int16_t status = MeasureQueryTable(slot, query, count, raw);
+        const int16_t status = MeasureQueryTable(slot, EnvelopeTableRequest(mnemonic, compressed), count, raw);
         if (status != kLinkDone)
             return status;
         *t.raw = std::move(raw);
