@@ -1,14 +1,15 @@
 #include "measmode/modCycleAnswers.h"
 
+#include "link/modCurveCodec.h"
 #include "measmode/modMeasEvalSettings.h"
 #include "measmode/modMeasureRead.h"
-#include "link/modCurveCodec.h"
 #include "records/EnvelopeEditState.h"
 #include "records/MeasCycleData.h"
 #include "records/ProgramModel.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modFormatFields.h"
 #include "toolbox/modFormatNumber.h"
+#include "toolbox/modFormatTransfer.h"
 
 #include <QStringList>
 #include <array>
@@ -480,6 +481,170 @@ AnswerParse ParseTrendStatus(const QString& answer, MeasCycleData& cycle)
 int16_t ParseTrendNio(const QString& answer, MeasCycleData& cycle)
 {
     return fkt_FormatSplit2ParameterToSingle(answer, cycle.sngTrendNio1, cycle.sngTrendNio2);
+}
+
+// ---- Clinch thickness -------------------------------------------------------------------------------
+
+namespace {
+
+/// A number text in the system's number rules after its "." became the decimal separator.
+float localeNumber(QString text)
+{
+    text.replace(QLatin1Char('.'), LocaleDecimalSep());
+    return CSng(LocaleTextToDouble(text));
+}
+
+/// Field k of a limit answer.
+float limitFieldOf(const QString& answer, uint8_t k)
+{
+    QString field = fkt_FormatExtractSpecParameter(answer, k, false, kComma);
+    field.replace(QLatin1Char('.'), LocaleDecimalSep());
+    return CSng(LocaleTextToDouble(numericOnly(field)));
+}
+
+/// Field k as a 32-bit counter.
+int32_t counterFieldOf(const QString& answer, uint8_t k)
+{
+    const QString field = fkt_FormatExtractSpecParameter(answer, k, false, kComma).trimmed();
+    if (!IsNumeric(field) || field.startsWith(QLatin1Char('&')))
+        RaiseRuntimeError(kErrTypeMismatch);
+    return CLng(Val(field));
+}
+
+/// Field k, numeric characters only, as a 16-bit number.
+int16_t shortFieldOf(const QString& answer, uint8_t k)
+{
+    return AnswerInt(numericOnly(fkt_FormatExtractSpecParameter(answer, k, false, kComma)));
+}
+
+template <uint8_t ProgramModel::*Field>
+AnswerParse flagInto(const QString& answer, ProgramModel& m, MeasCycleData&)
+{
+    return ParseClinchFlag(answer, m.*Field);
+}
+
+template <float ProgramModel::*Field>
+AnswerParse valueInto(const QString& answer, ProgramModel& m, MeasCycleData&)
+{
+    return ParseClinchValue(answer, m.*Field);
+}
+
+template <float ProgramModel::*Field>
+AnswerParse transferValueInto(const QString& answer, ProgramModel& m, MeasCycleData&)
+{
+    return ParseClinchTransferValue(answer, m.*Field);
+}
+
+AnswerParse rbdLimitsInto(const QString& answer, ProgramModel& m, MeasCycleData&)
+{
+    return ParseClinchLimits(answer, m.RBGR1, m.RBGR2, m.RBGR3, m.RBGR4);
+}
+
+AnswerParse bpdLimitsInto(const QString& answer, ProgramModel& m, MeasCycleData&)
+{
+    return ParseClinchLimits(answer, m.BPGR1, m.BPGR2, m.BPGR3, m.BPGR4);
+}
+
+AnswerParse countersInto(const QString& answer, ProgramModel&, MeasCycleData& cycle)
+{
+    return ParseClinchCounters(answer, cycle);
+}
+
+AnswerParse statisticsInto(const QString& answer, ProgramModel&, MeasCycleData& cycle)
+{
+    return ParseClinchStatistics(answer, cycle);
+}
+
+AnswerParse resultInto(const QString& answer, ProgramModel&, MeasCycleData& cycle)
+{
+    cycle.strDergAnswer = answer;
+    return {};
+}
+
+constexpr ClinchQuery kClinchFunction{"FRBD?", &flagInto<&ProgramModel::FRBD>};
+constexpr ClinchQuery kRbdSwitch{"RBFU?", &flagInto<&ProgramModel::RBFU>};
+constexpr ClinchQuery kBpdSwitch{"BPFU?", &flagInto<&ProgramModel::BPFU>};
+
+constexpr ClinchQuery kRbdSettings[] = {
+    {"RBBE?", &flagInto<&ProgramModel::RBBE>},
+    {"VAAE?", &transferValueInto<&ProgramModel::VAAE>},
+    {"VAAC?", &transferValueInto<&ProgramModel::VAAC>},
+    {"RBGR?", &rbdLimitsInto},
+};
+
+constexpr ClinchQuery kBpdSettings[] = {
+    {"BPBE?", &flagInto<&ProgramModel::BPBE>},
+    {"BPYS?", &valueInto<&ProgramModel::BPYS>},
+    {"VAAA?", &transferValueInto<&ProgramModel::VAAA>},
+    {"BPGR?", &bpdLimitsInto},
+};
+
+constexpr ClinchQuery kClinchResults[] = {
+    {"RBWE?", &valueInto<&ProgramModel::RBWE>},
+    {"BPWE?", &valueInto<&ProgramModel::BPWE>},
+    {"VAAD?", &transferValueInto<&ProgramModel::VAAD>},
+    {"VAAB?", &transferValueInto<&ProgramModel::VAAB>},
+    {"DCNT?", &countersInto},
+    {"DSTX?", &statisticsInto},
+    {"DERG?", &resultInto},
+};
+
+}  // namespace
+
+const ClinchQuery& ClinchFunctionQuery() { return kClinchFunction; }
+const ClinchQuery& RbdSwitchQuery() { return kRbdSwitch; }
+const ClinchQuery& BpdSwitchQuery() { return kBpdSwitch; }
+std::span<const ClinchQuery> RbdSettingsQueries() { return kRbdSettings; }
+std::span<const ClinchQuery> BpdSettingsQueries() { return kBpdSettings; }
+std::span<const ClinchQuery> ClinchResultQueries() { return kClinchResults; }
+
+AnswerParse ParseClinchFlag(const QString& answer, uint8_t& value)
+{
+    return ParseAnswer([&] { value = AnswerByte(answer); });
+}
+
+AnswerParse ParseClinchValue(const QString& answer, float& value)
+{
+    return ParseAnswer([&] { value = localeNumber(numericOnly(answer)); });
+}
+
+AnswerParse ParseClinchTransferValue(const QString& answer, float& value)
+{
+    return ParseAnswer([&] { value = localeNumber(fkt_FormatConvTransferValue(numericOnly(answer))); });
+}
+
+AnswerParse ParseClinchLimits(const QString& answer, float& lower, float& warnLower, float& warnUpper, float& upper)
+{
+    return ParseAnswer([&] {
+        const float l = limitFieldOf(answer, 1);
+        const float wl = limitFieldOf(answer, 2);
+        const float wu = limitFieldOf(answer, 3);
+        const float u = limitFieldOf(answer, 4);
+        lower = l;
+        warnLower = wl;
+        warnUpper = wu;
+        upper = u;
+    });
+}
+
+AnswerParse ParseClinchCounters(const QString& answer, MeasCycleData& cycle)
+{
+    return ParseAnswer([&] {
+        const int32_t first = counterFieldOf(answer, 1);
+        const int32_t second = counterFieldOf(answer, 2);
+        cycle.lngDcnt1 = first;
+        cycle.lngDcnt2 = second;
+    });
+}
+
+AnswerParse ParseClinchStatistics(const QString& answer, MeasCycleData& cycle)
+{
+    return ParseAnswer([&] {
+        const int16_t first = shortFieldOf(answer, 1);
+        const int16_t second = shortFieldOf(answer, 2);
+        cycle.intDstx1 = first;
+        cycle.intDstx2 = second;
+    });
 }
 
 }  // namespace tormelle

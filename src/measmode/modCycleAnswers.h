@@ -14,11 +14,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace tormelle {
 
 struct EnvelopeEditState;
 struct MeasCycleData;
+struct ProgramModel;
 struct ProgramWindowSettings;
 
 // ---- Program ---------------------------------------------------------------------------------------
@@ -200,5 +202,42 @@ AnswerParse ParseTrendFlags(const QString& answer, MeasCycleData& cycle);
 AnswerParse ParseTrendStatus(const QString& answer, MeasCycleData& cycle);
 /// "TNIO?": where the trend reached its limit, as the limits are read.
 int16_t ParseTrendNio(const QString& answer, MeasCycleData& cycle);
+
+// ---- Clinch thickness -------------------------------------------------------------------------------
+
+/// One query of the clinch thickness blocks: its request and the parser of its answer into the
+/// program model and the cycle record given.
+struct ClinchQuery {
+    const char* request;
+    AnswerParse (*parse)(const QString& answer, ProgramModel& program, MeasCycleData& cycle);
+};
+
+/// The clinch evaluation's gates: "FRBD?" (the function), "RBFU?" (residual bottom thickness on),
+/// "BPFU?" (sheet-stack thickness on), each a whole number 0 to 255 into the program model.
+const ClinchQuery& ClinchFunctionQuery();
+const ClinchQuery& RbdSwitchQuery();
+const ClinchQuery& BpdSwitchQuery();
+/// The settings of the residual bottom thickness ("RBBE?", "VAAE?", "VAAC?", "RBGR?") and of the
+/// sheet-stack thickness ("BPBE?", "BPYS?", "VAAA?", "BPGR?"), in the order they are asked.
+std::span<const ClinchQuery> RbdSettingsQueries();
+std::span<const ClinchQuery> BpdSettingsQueries();
+/// The results of a cycle: both values, their transfer values, the counters, the statistics and the
+/// result ("RBWE?", "BPWE?", "VAAD?", "VAAB?", "DCNT?", "DSTX?", "DERG?"), in the order they are asked.
+std::span<const ClinchQuery> ClinchResultQueries();
+
+/// A flag: the whole answer a whole number 0 to 255 (type mismatch, overflow).
+AnswerParse ParseClinchFlag(const QString& answer, uint8_t& value);
+/// A value: the answer's figures read as a number with "." as decimal mark (an empty answer is 0).
+AnswerParse ParseClinchValue(const QString& answer, float& value);
+/// A value the instrument sends in its transfer form, read as a value.
+AnswerParse ParseClinchTransferValue(const QString& answer, float& value);
+/// Four limits (lower, lower warning, upper warning, upper): fields 1 to 4, each read as a value
+/// (a missing field is 0). All are converted before any is stored.
+AnswerParse ParseClinchLimits(const QString& answer, float& lower, float& warnLower, float& warnUpper, float& upper);
+/// "DCNT?": the two clinch counters, whole numbers within 32 bits (type mismatch for a field that
+/// is no number, a missing one included). Both are converted before either is stored.
+AnswerParse ParseClinchCounters(const QString& answer, MeasCycleData& cycle);
+/// "DSTX?": the two statistics in percent, each field's figures a whole number within 16 bits.
+AnswerParse ParseClinchStatistics(const QString& answer, MeasCycleData& cycle);
 
 }  // namespace tormelle
