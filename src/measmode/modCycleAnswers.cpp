@@ -647,4 +647,59 @@ AnswerParse ParseClinchStatistics(const QString& answer, MeasCycleData& cycle)
     });
 }
 
+// ---- The viewer's envelope, trend and clinch pass --------------------------------------------------
+
+AnswerParse ParseSwitchOrEmpty(const QString& answer, uint8_t& value)
+{
+    return ParseAnswer([&] { value = answer.isEmpty() ? uint8_t{0} : AnswerByte(answer); });
+}
+
+AnswerParse ParseFilteredValue(const QString& answer, float& value)
+{
+    return ParseAnswer([&] { value = AnswerSingle(numericOnly(answer)); });
+}
+
+AnswerParse ParseTransferFormValue(const QString& answer, float& value)
+{
+    return ParseAnswer([&] { value = AnswerSingle(fkt_FormatConvTransferValue(numericOnly(answer))); });
+}
+
+AnswerParse ParseFourValues(const QString& answer, float& v1, float& v2, float& v3, float& v4)
+{
+    return ParseAnswer([&] {
+        float* outs[] = {&v1, &v2, &v3, &v4};
+        std::array<float, 4> values{v1, v2, v3, v4};
+        const QStringList f = answer.split(kComma);
+        for (int i = 0; i < 4 && i < f.size(); ++i)
+            values[static_cast<size_t>(i)] = AnswerSingle(numericOnly(f.at(i)));
+        for (size_t i = 0; i < 4; ++i)
+            *outs[i] = values[i];
+    });
+}
+
+void ParseTrendFlagNumbers(const QString& answer, MeasCycleData& cycle)
+{
+    fkt_FormatSplit3BytParam(answer, cycle.bytTrendFlag1, cycle.bytTrendFlag2, cycle.bytTrendFlag3);
+}
+
+AnswerParse ParseClinchCountersRead(const QString& answer, MeasCycleData& cycle)
+{
+    return ParseAnswer([&] {
+        const int32_t first = CLng(Val(fkt_FormatExtractSpecParameter(answer, 1, true, kComma)));
+        const int32_t second = CLng(Val(fkt_FormatExtractSpecParameter(answer, 2, true, kComma)));
+        cycle.lngDcnt1 = first;
+        cycle.lngDcnt2 = second;
+    });
+}
+
+AnswerParse ParseClinchStatisticsRead(const QString& answer, MeasCycleData& cycle)
+{
+    return ParseAnswer([&] {
+        const int16_t first = CInt(Val(fkt_FormatExtractSpecParameter(answer, 1, true, kComma)));
+        const int16_t second = CInt(Val(fkt_FormatExtractSpecParameter(answer, 2, true, kComma)));
+        cycle.intDstx1 = first;
+        cycle.intDstx2 = second;
+    });
+}
+
 }  // namespace tormelle

@@ -240,4 +240,25 @@ AnswerParse ParseClinchCounters(const QString& answer, MeasCycleData& cycle);
 /// "DSTX?": the two statistics in percent, each field's figures a whole number within 16 bits.
 AnswerParse ParseClinchStatistics(const QString& answer, MeasCycleData& cycle);
 
+// ---- The viewer's envelope, trend and clinch pass --------------------------------------------------
+// The viewer reads the same answers in forms of its own (the blocks above keep theirs).
+
+/// A switch: an empty answer is 0, else a whole number 0 to 255 (type mismatch, overflow).
+AnswerParse ParseSwitchOrEmpty(const QString& answer, uint8_t& value);
+/// A value: the answer's figures with "." as decimal mark ("HDEY?", "TDEY?", "RBWE?", …; an empty
+/// answer is 0).
+AnswerParse ParseFilteredValue(const QString& answer, float& value);
+/// A value the instrument sends in its transfer form ("VAAE?", …), read as above.
+AnswerParse ParseTransferFormValue(const QString& answer, float& value);
+/// Up to four values ("HXGR?", "RBGR?", "BPGR?"), each field read as above; values not in the
+/// answer keep theirs. All are converted before any is stored.
+AnswerParse ParseFourValues(const QString& answer, float& v1, float& v2, float& v3, float& v4);
+/// "TGRZ?" as whole numbers 0 to 255 (an empty or missing field keeps its flag; a field that is no
+/// such number is reported by the splitter and ends the split).
+void ParseTrendFlagNumbers(const QString& answer, MeasCycleData& cycle);
+/// "DCNT?" and "DSTX?" with each field's figures read as far as they are a number (none: 0);
+/// overflow beyond 32 (counters) or 16 bits (statistics).
+AnswerParse ParseClinchCountersRead(const QString& answer, MeasCycleData& cycle);
+AnswerParse ParseClinchStatisticsRead(const QString& answer, MeasCycleData& cycle);
+
 }  // namespace tormelle

@@ -2,7 +2,6 @@
 
 #include "evaluation/modHkBandUtil.h"
 #include "evaluation/modRbd.h"
-#include "link/modCurveCodec.h"
 #include "link/modLinkResults.h"
 #include "link/modMeasArrays.h"
 #include "link/modSerialCommand.h"
@@ -17,20 +16,12 @@
 #include "records/ProgramModel.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
-#include "toolbox/modFormatFields.h"
-#include "toolbox/modFormatNumber.h"
-#include "toolbox/modFormatTransfer.h"
 #include "toolbox/modOpenWindows.h"
 #include "toolbox/modText.h"
-
-#include <QStringList>
-#include <array>
 
 namespace tormelle {
 
 namespace {
-
-const QString kComma = QStringLiteral(",");
 
 bool firmwareAtLeast(int32_t version, int16_t slot) { return fkt_ToolsIsDeviceVersionValid(version, slot) == kTrue; }
 
@@ -43,8 +34,6 @@ int16_t queryWithResend(int16_t slot, const QString& query, QString& answer)
         status = fkt_SerialSendQuery(slot, query, answer, kTrue);
     return status;
 }
-
-QString numericOnly(const QString& text) { return fkt_FormatFilterOnlyNumericValue(text); }
 
 /// Trapped conversion failures of a reader become -1; with `report` the error reporter hears of it.
 template <typename F>
@@ -486,68 +475,61 @@ int16_t fkt_MeasureReadHkData(int16_t slot)
             status = fkt_SerialSendQuery(slot, QString::fromLatin1(query), a, kTrue);
             return status == kLinkDone;
         };
-        auto switchValue = [&]() { return a.isEmpty() ? uint8_t{0} : AnswerByte(a); };
-        auto single = [&]() { return AnswerSingle(numericOnly(a)); };
-        auto fourValues = [&](float& v1, float& v2, float& v3, float& v4) {
-            const QStringList f = a.split(kComma);
-            float* outs[] = {&v1, &v2, &v3, &v4};
-            for (int i = 0; i < 4 && i < f.size(); ++i)
-                *outs[i] = AnswerSingle(numericOnly(f.at(i)));
-        };
 
-        if (!ask("HKRV?"))
+        if (!ask(kEnvelopeSwitchRequest))
             return status;
-        m.HKRV = switchValue();
-        if (!ask("HSTA?"))
+        RaiseAnswerFault(ParseSwitchOrEmpty(a, m.HKRV));
+        if (!ask(kEnvelopeStateRequest))
             return status;
-        m.HSTA = switchValue();
-        if (!ask("CLIN?"))
+        RaiseAnswerFault(ParseSwitchOrEmpty(a, m.HSTA));
+        if (!ask(kClinchSwitchRequest))
             return status;
-        m.CLIN = switchValue();
+        RaiseAnswerFault(ParseSwitchOrEmpty(a, m.CLIN));
         if (m.HSTA == 1 && m.HKRV == 1) {
-            if (!ask("HDEY?"))
+            if (!ask(kEnvelopeDeltaRequest))
                 return status;
-            e.sngHkDeltaY = single();
-            if (!ask("HXGR?"))
+            RaiseAnswerFault(ParseFilteredValue(a, e.sngHkDeltaY));
+            if (!ask(kEnvelopeRangeRequest))
                 return status;
-            fourValues(e.sngHkXMin, e.sngHkXMax, e.sngHkRefXFirst, e.sngHkRefXLast);
-            if (!ask("HERG?"))
+            RaiseAnswerFault(ParseFourValues(a, e.sngHkXMin, e.sngHkXMax, e.sngHkRefXFirst, e.sngHkRefXLast));
+            if (!ask(kEnvelopeResultRequest))
                 return status;
             cycle.strEnvelopeResult = a;
             if (!ask("HCNT?"))
                 return status;
-            cycle.intEnvelopeCount = AnswerInt(a);
-            if (!ask("HSTX?"))
+            RaiseAnswerFault(ParseWholeAnswer(a, cycle.intEnvelopeCount));
+            if (!ask(kEnvelopeStatusRequest))
                 return status;
-            cycle.bytEnvelopeStatus = AnswerByte(numericOnly(a));
-            if (!ask("HNIO?"))
+            RaiseAnswerFault(ParseEnvelopeStatus(a, cycle));
+            if (!ask(kEnvelopeNioRequest))
                 return status;
-            fkt_FormatSplit2ParameterToSingle(a, cycle.sngEnvelopeNio1, cycle.sngEnvelopeNio2);
-            if (!ask("TREN?"))
+            ParseEnvelopeNio(a, cycle);
+            if (!ask(kTrendSwitchRequest))
                 return status;
-            m.TREN = AnswerByte(a);
+            RaiseAnswerFault(ParseByteAnswer(a, m.TREN));
             if (m.TREN != 0) {
-                if (!ask("TDEY?"))
+                if (!ask(kTrendDeltaRequest))
                     return status;
-                m.TDEY = single();
-                if (!ask("TGEW?"))
+                RaiseAnswerFault(ParseFilteredValue(a, m.TDEY));
+                if (!ask(kTrendWeightRequest))
                     return status;
-                m.TGEW = AnswerInt(a);
-                if (!ask("TGRZ?"))
+                RaiseAnswerFault(ParseWholeAnswer(a, m.TGEW));
+                if (!ask(kTrendFlagsRequest))
                     return status;
-                fkt_FormatSplit3BytParam(a, cycle.bytTrendFlag1, cycle.bytTrendFlag2, cycle.bytTrendFlag3);
-                if (!ask("TSTX?"))
+                ParseTrendFlagNumbers(a, cycle);
+                if (!ask(kTrendStatusRequest))
                     return status;
-                cycle.intTrendStatus = AnswerInt(numericOnly(a));
+                RaiseAnswerFault(ParseTrendStatus(a, cycle));
                 if (cycle.bytTrendFlag1 == 1 && m.CLIN == 1) {
-                    if (!ask("TNIO?"))
+                    if (!ask(kTrendNioRequest))
                         return status;
-                    fkt_FormatSplit2ParameterToSingle(a, cycle.sngTrendNio1, cycle.sngTrendNio2);
+                    ParseTrendNio(a, cycle);
                 }
             }
-            if (!ask("RANZ?"))
+            if (!ask(kEnvelopePointsRequest))
                 return status;
-            const int16_t n = AnswerInt(a);
+            int16_t n = 0;
+            RaiseAnswerFault(ParseWholeAnswer(a, n));
             e.intHkPointCount = n;
             const bool compressed = firmwareAtLeast(200401, slot) && appSettings().bytComprimizeCurve == 1;
             for (const char* table : {"KXWE", "KYWE", "KYTR", "KYMI", "KYMA"}) {
@@ -561,61 +543,59 @@ int16_t fkt_MeasureReadHkData(int16_t slot)
         }
         if (m.CLIN != 1)
             return status;
-        if (!ask("FRBD?"))
+        if (!ask(ClinchFunctionQuery().request))
             return status;
-        m.FRBD = switchValue();
+        RaiseAnswerFault(ParseSwitchOrEmpty(a, m.FRBD));
         if (m.FRBD != 1)
             return status;
-        if (!ask("RBFU?"))
+        if (!ask(RbdSwitchQuery().request))
             return status;
-        m.RBFU = AnswerByte(a);
+        RaiseAnswerFault(ParseByteAnswer(a, m.RBFU));
         if (m.RBFU == 1) {
             if (!ask("RBBE?"))
                 return status;
-            m.RBBE = AnswerByte(a);
+            RaiseAnswerFault(ParseByteAnswer(a, m.RBBE));
             if (!ask("RBWE?"))
                 return status;
-            m.RBWE = single();
+            RaiseAnswerFault(ParseFilteredValue(a, m.RBWE));
             for (auto [query, target] : {std::pair{"VAAE?", &m.VAAE}, std::pair{"VAAD?", &m.VAAD},
                                          std::pair{"VAAC?", &m.VAAC}}) {
                 if (!ask(query))
                     return status;
-                *target = AnswerSingle(fkt_FormatConvTransferValue(numericOnly(a)));
+                RaiseAnswerFault(ParseTransferFormValue(a, *target));
             }
             if (!ask("RBGR?"))
                 return status;
-            fourValues(m.RBGR1, m.RBGR2, m.RBGR3, m.RBGR4);
+            RaiseAnswerFault(ParseFourValues(a, m.RBGR1, m.RBGR2, m.RBGR3, m.RBGR4));
         }
-        if (!ask("BPFU?"))
+        if (!ask(BpdSwitchQuery().request))
             return status;
-        m.BPFU = AnswerByte(a);
+        RaiseAnswerFault(ParseByteAnswer(a, m.BPFU));
         if (m.BPFU == 1) {
             if (!ask("BPBE?"))
                 return status;
-            m.BPBE = AnswerByte(a);
+            RaiseAnswerFault(ParseByteAnswer(a, m.BPBE));
             if (!ask("BPWE?"))
                 return status;
-            m.BPWE = single();
+            RaiseAnswerFault(ParseFilteredValue(a, m.BPWE));
             if (!ask("BPYS?"))
                 return status;
-            m.BPYS = single();
+            RaiseAnswerFault(ParseFilteredValue(a, m.BPYS));
             for (auto [query, target] : {std::pair{"VAAB?", &m.VAAB}, std::pair{"VAAA?", &m.VAAA}}) {
                 if (!ask(query))
                     return status;
-                *target = AnswerSingle(fkt_FormatConvTransferValue(numericOnly(a)));
+                RaiseAnswerFault(ParseTransferFormValue(a, *target));
             }
             if (!ask("BPGR?"))
                 return status;
-            fourValues(m.BPGR1, m.BPGR2, m.BPGR3, m.BPGR4);
+            RaiseAnswerFault(ParseFourValues(a, m.BPGR1, m.BPGR2, m.BPGR3, m.BPGR4));
         }
         if (!ask("DCNT?"))
             return status;
-        cycle.lngDcnt1 = CLng(Val(fkt_FormatExtractSpecParameter(a, 1, true, kComma)));
-        cycle.lngDcnt2 = CLng(Val(fkt_FormatExtractSpecParameter(a, 2, true, kComma)));
+        RaiseAnswerFault(ParseClinchCountersRead(a, cycle));
         if (!ask("DSTX?"))
             return status;
-        cycle.intDstx1 = CInt(Val(fkt_FormatExtractSpecParameter(a, 1, true, kComma)));
-        cycle.intDstx2 = CInt(Val(fkt_FormatExtractSpecParameter(a, 2, true, kComma)));
+        RaiseAnswerFault(ParseClinchStatisticsRead(a, cycle));
         if (!ask("DERG?"))
             return status;
         cycle.strDergAnswer = a;

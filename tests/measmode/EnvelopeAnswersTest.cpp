@@ -9,6 +9,7 @@
 #include "records/MeasCycleData.h"
 #include "records/RuntimeError.h"
 #include "toolbox/modFormatFields.h"
+#include "toolbox/modFormatTransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -234,4 +235,110 @@ TEST(EnvelopeAnswers, Results)
     EXPECT_EQ(ParseEnvelopeNio(QStringLiteral("1.5"), marked), kSplitFailed);
     EXPECT_EQ(marked.sngEnvelopeNio1, 1.5F);
     EXPECT_EQ(marked.sngEnvelopeNio2, 9.0F);
+}
+
+TEST(EnvelopeAnswers, TheViewersForms)
+{
+    sim::InstrumentStation station{sim::StationConfig{}};
+    station.setEnvelope(1, 20);
+    station.setParameter(1, "HDEY", "12.34567");
+    station.setParameter(1, "HXGR", "1.000,99.5,2.25,98.123456");
+    station.setParameter(1, "VAAE", fkt_FormatConvTransferValue(QStringLiteral("0.750")).toLatin1());
+    station.setParameter("DCNT", "17,2");
+    station.setParameter("DSTX", "95%,80%");
+    float delta = 0.0F;
+    ASSERT_TRUE(ParseFilteredValue(SimAnswer(station, kEnvelopeDeltaRequest), delta));
+    EXPECT_EQ(delta, 12.34567F);  // the viewer shows the value whole
+    std::array<float, 4> range{};
+    ASSERT_TRUE(ParseFourValues(SimAnswer(station, kEnvelopeRangeRequest), range[0], range[1], range[2], range[3]));
+    EXPECT_EQ(range, (std::array<float, 4>{1.0F, 99.5F, 2.25F, 98.123456F}));
+    uint8_t hkrv = 9;
+    ASSERT_TRUE(ParseSwitchOrEmpty(SimAnswer(station, kEnvelopeSwitchRequest), hkrv));
+    EXPECT_EQ(hkrv, 1);
+    MeasCycleData cycle;
+    ASSERT_TRUE(ParseClinchCountersRead(SimAnswer(station, "DCNT?"), cycle));
+    ASSERT_TRUE(ParseClinchStatisticsRead(SimAnswer(station, "DSTX?"), cycle));
+    EXPECT_EQ(cycle.lngDcnt1, 17);
+    EXPECT_EQ(cycle.lngDcnt2, 2);
+    EXPECT_EQ(cycle.intDstx1, 95);
+    EXPECT_EQ(cycle.intDstx2, 80);
+
+    struct SwitchCase {
+        QString answer;
+        int error;
+        uint8_t value;
+    };
+    // Only an empty answer is 0 here; a blank one is no number.
+    const SwitchCase switches[] = {
+        {QString(), 0, 0}, {QStringLiteral("1"), 0, 1}, {QStringLiteral(" "), kErrTypeMismatch, 9},
+        {QStringLiteral("x"), kErrTypeMismatch, 9}, {QStringLiteral("256"), kErrOverflow, 9},
+    };
+    for (const SwitchCase& c : switches) {
+        uint8_t v = 9;
+        EXPECT_EQ(ParseSwitchOrEmpty(c.answer, v).error, c.error) << c.answer.toStdString();
+        EXPECT_EQ(v, c.value) << c.answer.toStdString();
+    }
+    struct ValueCase {
+        QString answer;
+        int error;
+        float value;
+    };
+    const ValueCase values[] = {
+        {QStringLiteral("1.5 mm"), 0, 1.5F}, {QString(), 0, 0.0F}, {QStringLiteral("x"), kErrTypeMismatch, 9.0F},
+        {QStringLiteral("1-2"), kErrTypeMismatch, 9.0F},
+    };
+    for (const ValueCase& c : values) {
+        float v = 9.0F;
+        EXPECT_EQ(ParseFilteredValue(c.answer, v).error, c.error) << c.answer.toStdString();
+        EXPECT_EQ(v, c.value) << c.answer.toStdString();
+    }
+    float transfer = 9.0F;
+    ASSERT_TRUE(ParseTransferFormValue(SimAnswer(station, "VAAE?"), transfer));
+    EXPECT_FLOAT_EQ(transfer, 0.75F);
+    struct FourCase {
+        QString answer;
+        int error;
+        std::array<float, 4> values;
+    };
+    const FourCase fours[] = {
+        {QStringLiteral("1,2,3,4,5"), 0, {1, 2, 3, 4}},
+        {QStringLiteral("1,2"), 0, {1, 2, 9, 9}},
+        {QString(), 0, {0, 9, 9, 9}},
+        {QStringLiteral("1,2,x,4"), kErrTypeMismatch, {9, 9, 9, 9}},
+    };
+    for (const FourCase& c : fours) {
+        std::array<float, 4> v{9, 9, 9, 9};
+        EXPECT_EQ(ParseFourValues(c.answer, v[0], v[1], v[2], v[3]).error, c.error) << c.answer.toStdString();
+        EXPECT_EQ(v, c.values) << c.answer.toStdString();
+    }
+    struct CounterCase {
+        QString answer;
+        int error;
+        int32_t first, second;
+        int16_t statFirst, statSecond;
+    };
+    const CounterCase counters[] = {
+        {QStringLiteral("17,2"), 0, 17, 2, 17, 2},
+        {QStringLiteral("17"), 0, 17, 0, 17, 0},
+        {QString(), 0, 0, 0, 0, 0},
+        {QStringLiteral("x,y"), 0, 0, 0, 0, 0},
+        {QStringLiteral("40000,1"), 0, 40000, 1, -1, -1},
+        {QStringLiteral("3000000000,1"), kErrOverflow, -1, -1, -1, -1},
+    };
+    for (const CounterCase& c : counters) {
+        MeasCycleData marked;
+        marked.lngDcnt1 = marked.lngDcnt2 = -1;
+        marked.intDstx1 = marked.intDstx2 = -1;
+        EXPECT_EQ(ParseClinchCountersRead(c.answer, marked).error, c.error) << c.answer.toStdString();
+        ParseClinchStatisticsRead(c.answer, marked);
+        EXPECT_EQ(marked.lngDcnt1, c.first) << c.answer.toStdString();
+        EXPECT_EQ(marked.lngDcnt2, c.second) << c.answer.toStdString();
+        EXPECT_EQ(marked.intDstx1, c.statFirst) << c.answer.toStdString();
+        EXPECT_EQ(marked.intDstx2, c.statSecond) << c.answer.toStdString();
+    }
+    MeasCycleData flags;
+    ParseTrendFlagNumbers(QStringLiteral("1,,1"), flags);
+    EXPECT_EQ(flags.bytTrendFlag1, 1);
+    EXPECT_EQ(flags.bytTrendFlag2, 0);
+    EXPECT_EQ(flags.bytTrendFlag3, 1);
 }
