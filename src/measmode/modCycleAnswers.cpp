@@ -263,7 +263,8 @@ AnswerParse ParseRewardAnnouncement(const QString& answer, MeasCycleData& cycle)
 AnswerParse ParseRewardCurve(const QString& answer, int16_t count, PointArray<int16_t>& target)
 {
     return ParseAnswer([&] {
-        if (fkt_FormatConvComprHexBufIntoIntArray(answer, count, 0, target) != count)
+        // A count below 0 could equal the decoder's failure value: it holds no curve.
+        if (count < 0 || fkt_FormatConvComprHexBufIntoIntArray(answer, count, 0, target) != count)
             RaiseRuntimeError(kErrTypeMismatch);
     });
 }
@@ -431,6 +432,9 @@ AnswerParse ParseEnvelopeRange(const QString& answer, EnvelopeEditState& envelop
 AnswerParse ParseEnvelopeTable(const QString& answer, bool plain, int16_t count, PointArray<int16_t>& target)
 {
     return ParseAnswer([&] {
+        // A count below 0 (a broken point count) could equal a decoder's failure value: no table.
+        if (count < 0)
+            RaiseRuntimeError(kErrTypeMismatch);
         PointArray<int16_t> table;
         const int16_t decoded = plain ? static_cast<int16_t>(fkt_FormatConvHexListIntoIntArray(table, answer, 0, count) - 1)
                                       : fkt_FormatConvComprHexBufIntoIntArray(answer, count, 0, table);
@@ -444,7 +448,7 @@ AnswerParse ParseEnvelopeSums(const QString& answer, int16_t count, PointArray<i
 {
     return ParseAnswer([&] {
         PointArray<int32_t> sums;
-        if (fkt_FormatConvComprHexBufIntoLngArray(answer, count, 0, sums) != count + 1)
+        if (count < 0 || fkt_FormatConvComprHexBufIntoLngArray(answer, count, 0, sums) != count + 1)
             RaiseRuntimeError(kErrTypeMismatch);
         target = std::move(sums);
     });

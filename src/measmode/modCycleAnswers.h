@@ -104,7 +104,7 @@ QString RewardCurveYRequest();
 /// field 5 its point count (0 when it is no number; overflow beyond 16 bits).
 AnswerParse ParseRewardAnnouncement(const QString& answer, MeasCycleData& cycle);
 /// One axis of the returning part ("RUEX?", "RUEY?") of `count` points; type mismatch when the
-/// answer does not hold exactly that many.
+/// answer does not hold exactly that many (a count below 0 holds none).
 AnswerParse ParseRewardCurve(const QString& answer, int16_t count, PointArray<int16_t>& target);
 
 /// "SCAL?": the manual scaling.
@@ -186,7 +186,8 @@ AnswerParse ParseRoundedAnswer(const QString& answer, float& value);
 /// read; values not in the answer keep theirs. All are converted before any is stored.
 AnswerParse ParseEnvelopeRange(const QString& answer, EnvelopeEditState& envelope);
 /// An envelope table of `count` points, compressed or (plain) the older hexadecimal list, into the
-/// target; type mismatch, the target as it was, when the answer does not hold `count` values.
+/// target; type mismatch, the target as it was, when the answer does not hold `count` values (a
+/// count below 0 holds none).
 AnswerParse ParseEnvelopeTable(const QString& answer, bool plain, int16_t count, PointArray<int16_t>& target);
 /// "KYSU?" of `count` points into the target; as above.
 AnswerParse ParseEnvelopeSums(const QString& answer, int16_t count, PointArray<int32_t>& target);

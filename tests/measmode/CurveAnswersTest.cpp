@@ -233,6 +233,8 @@ TEST(CurveAnswers, ReturningPart)
         {QStringLiteral("1,M5*1"), 5, kErrTypeMismatch},
         {QString(), 3, kErrTypeMismatch},
         {QStringLiteral("1,zz"), 3, kErrTypeMismatch},
+        {QString(), -1, kErrTypeMismatch},
+        {QStringLiteral("1,2"), -1, kErrTypeMismatch},
     };
     for (const CurveCase& c : curves) {
         PointArray<int16_t> target;

@@ -79,6 +79,17 @@ TEST(EnvelopeAnswers, TheSimulatedStationsSettingsAndTables)
         EXPECT_EQ(kept.ubound(), 2) << table;
         EXPECT_EQ(kept(1), 77) << table;
     }
+    // A count below 0 (a broken "RANZ?" the viewer takes as it is) holds no table.
+    for (const bool plain : {true, false}) {
+        for (const int16_t count : {int16_t{-1}, int16_t{-2}}) {
+            PointArray<int16_t> none;
+            EXPECT_FALSE(ParseEnvelopeTable(QString(), plain, count, none)) << plain << " " << count;
+            EXPECT_FALSE(ParseEnvelopeTable(QStringLiteral("1,2"), plain, count, none)) << plain << " " << count;
+        }
+    }
+    PointArray<int32_t> noSums;
+    EXPECT_FALSE(ParseEnvelopeSums(QString(), -2, noSums));
+    EXPECT_FALSE(ParseEnvelopeSums(QStringLiteral("1,2"), -1, noSums));
     PointArray<int32_t> sums;
     ASSERT_TRUE(ParseEnvelopeSums(SimAnswer(station, kEnvelopeSumsRequest), 30, sums));
     EXPECT_EQ(sums(1), 3);

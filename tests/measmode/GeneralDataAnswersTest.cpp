@@ -175,6 +175,12 @@ TEST(GeneralDataAnswers, CurveAttributes)
         {"an empty answer", QString(), 0, QString(), QString(), 0, 0, 0, 0, 0, 0},
         {"a text for the point count", QStringLiteral("mm,kN,1,2,3,4,many,0"), 0, QStringLiteral("mm"),
          QStringLiteral("kN"), 1, 2, 3, 4, 0, 0},
+        {"the serial line's case", QStringLiteral("kN,mm,12.5,0,0.01,0.001,500,1"), 0, QStringLiteral("kN"),
+         QStringLiteral("mm"), 12.5F, 0, 0.01F, 0.001F, 500, 1},
+        {"a text for the count", QStringLiteral("kN,mm,1,2,3,4,abc,0"), 0, QStringLiteral("kN"), QStringLiteral("mm"), 1,
+         2, 3, 4, 0, 0},
+        {"letters and blanks", QStringLiteral("N,um,-3.5,x7,2,1,12 ,1 "), 0, QStringLiteral("N"), QStringLiteral("um"),
+         -3.5F, 7, 2, 1, 12, 1},
         {"a point count beyond 16 bits", QStringLiteral("mm,kN,1,2,3,4,40000,1"), kErrOverflow, QStringLiteral("ux"),
          QStringLiteral("uy"), -7, -7, -7, -7, -7, 7},
     };
