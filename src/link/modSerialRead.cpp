@@ -13,7 +13,6 @@
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
-#include "toolbox/AppPaths.h"
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modConvert.h"
@@ -195,10 +194,11 @@ QString numericField(const QString& answer, uint8_t n)
     return fkt_FormatExtractSpecParameter(answer, n, true, QStringLiteral(","));
 }
 
-/// A numeric field as a single: the instrument writes "." as decimal mark.
+/// A numeric field as a single: the instrument writes "." as decimal mark, which becomes the
+/// separator the number rules read (also before the program's own separator is set).
 float singleField(const QString& answer, uint8_t n)
 {
-    return CSingle(numericField(answer, n).replace(QLatin1Char('.'), appPaths().strDecimalSep));
+    return CSingle(numericField(answer, n).replace(QLatin1Char('.'), LocaleDecimalSep()));
 }
 
 }  // namespace
@@ -282,33 +282,41 @@ int16_t fkt_SerialSelection(int16_t slot)
         });
 }
 
+QString CurveAttributesRequest() { return QStringLiteral("KRVA?"); }
+
+AnswerParse ParseCurveAttributes(const QString& answer, MeasCycleData& cycle)
+{
+    return ParseAnswer([&] {
+        const QString comma = QStringLiteral(",");
+        // Every field is read before any is set, so that a failing one leaves the cycle data as it was.
+        const QString unitX = fkt_FormatExtractSpecParameter(answer, 1, false, comma);
+        const QString unitY = fkt_FormatExtractSpecParameter(answer, 2, false, comma);
+        const float mx = singleField(answer, 3);
+        const float my = singleField(answer, 4);
+        const float kx = singleField(answer, 5);
+        const float ky = singleField(answer, 6);
+        const QString count = numericField(answer, 7);
+        const int16_t points = IsNumeric(count) ? CInt(count) : int16_t{0};
+        const uint8_t over = numericField(answer, 8) == QLatin1String("1") ? 1 : 0;
+
+        cycle.strUnitX = unitX;
+        cycle.strUnitY = unitY;
+        cycle.sngMx = mx;
+        cycle.sngMy = my;
+        cycle.sngKx = kx;
+        cycle.sngKy = ky;
+        cycle.intPointCount = points;
+        cycle.bytMeasOver = over;
+    });
+}
+
 int16_t fkt_SerialReadCurveAttributes(int16_t slot)
 {
     QString answer;
-    const int16_t result = fkt_SerialSendQuery(slot, QStringLiteral("KRVA?"), answer, kTrue);
+    const int16_t result = fkt_SerialSendQuery(slot, CurveAttributesRequest(), answer, kTrue);
     if (result != kLinkDone)
         return result;
-    const QString comma = QStringLiteral(",");
-    // Every field is read before any is set, so that a failing one leaves the cycle data as it was.
-    const QString unitX = fkt_FormatExtractSpecParameter(answer, 1, false, comma);
-    const QString unitY = fkt_FormatExtractSpecParameter(answer, 2, false, comma);
-    const float mx = singleField(answer, 3);
-    const float my = singleField(answer, 4);
-    const float kx = singleField(answer, 5);
-    const float ky = singleField(answer, 6);
-    const QString count = numericField(answer, 7);
-    const int16_t points = IsNumeric(count) ? CInt(count) : int16_t{0};
-    const uint8_t over = numericField(answer, 8) == QLatin1String("1") ? 1 : 0;
-
-    MeasCycleData& cycle = measCycleData();
-    cycle.strUnitX = unitX;
-    cycle.strUnitY = unitY;
-    cycle.sngMx = mx;
-    cycle.sngMy = my;
-    cycle.sngKx = kx;
-    cycle.sngKy = ky;
-    cycle.intPointCount = points;
-    cycle.bytMeasOver = over;
+    RaiseAnswerFault(ParseCurveAttributes(answer, measCycleData()));
     return kLinkDone;
 }
 

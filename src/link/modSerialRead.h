@@ -2,10 +2,14 @@
 // Reception of the answer to a query: polling of the station, the answer blocks with their block
 // check and acknowledgement, the separate selection, and the curve-attributes query.
 
+#include "link/AnswerParse.h"
+
 #include <QString>
 #include <cstdint>
 
 namespace tormelle {
+
+struct MeasCycleData;
 
 /// Collects the answer to the query just sent to the slot's station. 1 with the answer; -1 polling
 /// not written or a trapped run-time error; -6 wrong block check; -11 time-out; on Ethernet the
@@ -28,5 +32,14 @@ int16_t fkt_SerialSelection(int16_t slot);
 /// result, which leaves them as they were. Has no trap of its own: a point count beyond 32767
 /// raises overflow (6) for the caller's trap.
 int16_t fkt_SerialReadCurveAttributes(int16_t slot);
+
+/// The request of the curve attributes: "KRVA?".
+QString CurveAttributesRequest();
+/// The curve attributes answer ("unit X,unit Y,offset X,offset Y,factor X,factor Y,points,overflow",
+/// numeric fields filtered to their figures) into the cycle record: units, offsets, factors, point
+/// count (0 when the field holds no number) and the overflow flag (1 only for "1"). Every field is
+/// converted before any is set, so a fault (overflow of a point count beyond 32767) leaves the
+/// record as it was. Missing fields are empty, or 0.
+AnswerParse ParseCurveAttributes(const QString& answer, MeasCycleData& cycle);
 
 }  // namespace tormelle

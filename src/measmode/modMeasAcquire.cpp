@@ -8,6 +8,7 @@
 #include "link/modSerialRead.h"
 #include "link/modStationBackoff.h"
 #include "measmode/MeasWindowAccess.h"
+#include "measmode/modCycleAnswers.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/modMeasClinch.h"
 #include "measmode/modMeasEvalSettings.h"
@@ -27,10 +28,10 @@
 #include "settings/modRegistry.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
-#include "toolbox/modFormatFields.h"
 #include "toolbox/modText.h"
 
 #include <QDateTime>
+#include <array>
 #include <optional>
 
 namespace tormelle {
@@ -98,15 +99,16 @@ bool hasFlags(int16_t station, int32_t mask) { return fkt_MeasCheckDataFlags(sta
 void readManualScale(int16_t slot, int16_t station)
 {
     QString answer;
-    if (fkt_SerialSendQuery(slot, QStringLiteral("SCAL?"), answer, kTrue) != kLinkDone)
+    if (fkt_SerialSendQuery(slot, ManualScaleRequest(), answer, kTrue) != kLinkDone)
         return;
+    // A field that is no number keeps the station's value: the scaling is no reason to stop a fetch.
+    std::array<std::optional<float>, 4> scale;
+    RaiseAnswerFault(ParseManualScale(answer, scale));
     MeasStationState& st = measStationState();
     PointArray<float>* targets[] = {&st.arrScale1, &st.arrScale2, &st.arrScale3, &st.arrScale4};
-    // A field that is no number keeps the station's value: the scaling is no reason to stop a fetch.
-    for (uint8_t i = 0; i < 4; ++i) {
-        const QString field = fkt_FormatExtractSpecParameter(answer, i + 1, true, QStringLiteral(","));
-        if (IsNumeric(field) && !field.startsWith(QLatin1Char('&')))
-            (*targets[i])(station) = AnswerSingle(field);
+    for (size_t i = 0; i < 4; ++i) {
+        if (scale[i])
+            (*targets[i])(station) = *scale[i];
     }
 }
 
@@ -236,7 +238,7 @@ bool readProgram(int16_t slot, int16_t station, FetchTransfer& transfer)
     MeasStationState& st = measStationState();
     const DeviceSlot& device = deviceList().slot(slot);
     QString answer;
-    int16_t status = fkt_SerialSendQuery(slot, QStringLiteral("PRNR?"), answer, kTrue);
+    int16_t status = fkt_SerialSendQuery(slot, ProgramNumberRequest(), answer, kTrue);
     if (status != kLinkDone) {
         addStatusMessage(station, kMessageProgramNo, 8403, status);
         if (transfer.gaveUp())
@@ -246,8 +248,7 @@ bool readProgram(int16_t slot, int16_t station, FetchTransfer& transfer)
     }
     bool programChanged = false;
     // A program number that is no number cannot match any: the station starts its evaluation anew.
-    const int32_t number = status == kLinkDone ? MeasPieceCounterValue(answer) : -1;
-    const int16_t programNo = number >= -32768 && number <= 32767 ? static_cast<int16_t>(number) : int16_t{-1};
+    const int16_t programNo = status == kLinkDone ? ParseProgramNumber(answer) : int16_t{-1};
     if (programNo != st.arrProgramNo(station) || programNo < 0) {
         resetChangedProgram(station);
         programChanged = true;
@@ -255,7 +256,7 @@ bool readProgram(int16_t slot, int16_t station, FetchTransfer& transfer)
     st.arrProtocolFile(station).clear();
     st.arrProgramNo(station) = programNo;
 
-    status = fkt_SerialSendQuery(slot, QStringLiteral("PNAM?"), answer, kTrue);
+    status = fkt_SerialSendQuery(slot, ProgramNameRequest(), answer, kTrue);
     if (status != kLinkDone) {
         addStatusMessage(station, kMessageProgramName, 8404, status);
         if (transfer.gaveUp())
@@ -274,7 +275,7 @@ bool readProgram(int16_t slot, int16_t station, FetchTransfer& transfer)
     // The measuring function belongs to the program: read again for the new one (time-axis
     // rounding of the curve, the protocol's function).
     if (programChanged && (recordsCurve(device.bytDataCollectIO) || recordsCurve(device.bytDataCollectNIO))) {
-        if (fkt_SerialSendQuery(slot, QStringLiteral("MFKT?"), answer, kTrue) == kLinkDone)
+        if (fkt_SerialSendQuery(slot, MeasuringFunctionRequest(), answer, kTrue) == kLinkDone)
             st.arrFunctionText(station) = answer;
         else
             st.arrFunctionText(station).clear();
@@ -311,13 +312,9 @@ std::optional<int16_t> readGeneralData(int16_t slot, int16_t station, FetchTrans
     }
     if (cycle.intPointCount < 4 || status != kLinkDone) {
         QString merg;
-        const int16_t mergStatus = fkt_SerialSendQuery(slot, QStringLiteral("MERG?"), merg, kTrue);
-        if (mergStatus == kLinkDone) {
-            const QString comma = QStringLiteral(",");
-            cycle.strPieceCounter = fkt_FormatExtractSpecParameter(merg, 1, false, comma);
-            cycle.strNioCounter = fkt_FormatExtractSpecParameter(merg, 2, false, comma);
-            cycle.strResult = fkt_FormatExtractSpecParameter(merg, 3, false, comma);
-        }
+        const int16_t mergStatus = fkt_SerialSendQuery(slot, CountersRequest(), merg, kTrue);
+        if (mergStatus == kLinkDone)
+            ParseCounters(merg, cycle);
         const int16_t attributes = fkt_SerialReadCurveAttributes(slot);
         if (transfer.gaveUp()) {
             addStatusMessage(station, kMessageGeneralData, 8405, status != kLinkDone ? status : mergStatus);

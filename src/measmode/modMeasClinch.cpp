@@ -4,23 +4,19 @@
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "measmode/MeasWindowAccess.h"
+#include "measmode/modCycleAnswers.h"
 #include "measmode/modMeasAcquire.h"
 #include "evaluation/modDataCounter.h"
-#include "measmode/modMeasureRead.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasStationSettings.h"
 #include "records/MeasStationState.h"
 #include "records/ProgramModel.h"
-#include "records/RuntimeError.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatFields.h"
-#include "toolbox/modFormatNumber.h"
-#include "toolbox/modFormatTransfer.h"
 
 #include <cmath>
-#include <functional>
-#include <initializer_list>
+#include <span>
 
 namespace tormelle {
 
@@ -28,78 +24,21 @@ namespace {
 
 const QString kComma = QStringLiteral(",");
 
-// ---- Answer forms ----------------------------------------------------------------------------------
-// A text that cannot be converted raises a run-time error; the readers turn it into -1.
-
-/// The whole answer as an 8-bit unsigned number (0 to 255).
-uint8_t flagOf(const QString& answer) { return AnswerByte(answer); }
-
-/// A number text in the system's number rules after its "." became the decimal separator.
-float localeNumber(QString text)
-{
-    text.replace(QLatin1Char('.'), LocaleDecimalSep());
-    return CSng(LocaleTextToDouble(text));
-}
-
-/// Numeric characters of the answer, read as a number.
-float plainNumberOf(const QString& answer) { return localeNumber(fkt_FormatFilterOnlyNumericValue(answer)); }
-
-/// A value the instrument sends in the transfer form.
-float transferNumberOf(const QString& answer)
-{
-    return localeNumber(fkt_FormatConvTransferValue(fkt_FormatFilterOnlyNumericValue(answer)));
-}
-
-/// Field k of a limit answer.
-float limitFieldOf(const QString& answer, uint8_t k)
-{
-    QString field = fkt_FormatExtractSpecParameter(answer, k, false, kComma);
-    field.replace(QLatin1Char('.'), LocaleDecimalSep());
-    return CSng(LocaleTextToDouble(fkt_FormatFilterOnlyNumericValue(field)));
-}
-
-/// Field k as a 32-bit counter.
-int32_t counterFieldOf(const QString& answer, uint8_t k)
-{
-    const QString field = fkt_FormatExtractSpecParameter(answer, k, false, kComma).trimmed();
-    if (!IsNumeric(field) || field.startsWith(QLatin1Char('&')))
-        RaiseRuntimeError(kErrTypeMismatch);
-    return CLng(Val(field));
-}
-
-/// Field k, numeric characters only, as a 16-bit number.
-int16_t shortFieldOf(const QString& answer, uint8_t k)
-{
-    return AnswerInt(fkt_FormatFilterOnlyNumericValue(fkt_FormatExtractSpecParameter(answer, k, false, kComma)));
-}
-
-/// The four limits of a limit answer.
-void limitsOf(const QString& answer, float& lower, float& warnLower, float& warnUpper, float& upper)
-{
-    lower = limitFieldOf(answer, 1);
-    warnLower = limitFieldOf(answer, 2);
-    warnUpper = limitFieldOf(answer, 3);
-    upper = limitFieldOf(answer, 4);
-}
-
-/// One query and what takes its answer.
-struct Query {
-    const char* query;
-    std::function<void(const QString&)> take;
-};
-
-/// The queries in order (firmware check on); the first whose status is not 1 ends them with it.
-int16_t askEach(int16_t slot, std::initializer_list<Query> queries)
+/// The queries in order (firmware check on), each answer handed to its parser; the first whose
+/// status is not 1 ends them with it, an answer that cannot be converted raises for the reader's trap.
+int16_t askEach(int16_t slot, std::span<const ClinchQuery> queries)
 {
     QString answer;
-    for (const Query& q : queries) {
-        const int16_t status = fkt_SerialSendQuery(slot, QString::fromLatin1(q.query), answer, kTrue);
+    for (const ClinchQuery& q : queries) {
+        const int16_t status = fkt_SerialSendQuery(slot, QString::fromLatin1(q.request), answer, kTrue);
         if (status != kLinkDone)
             return status;
-        q.take(answer);
+        RaiseAnswerFault(q.parse(answer, programModel(), measCycleData()));
     }
     return kLinkDone;
 }
+
+int16_t ask(int16_t slot, const ClinchQuery& query) { return askEach(slot, std::span<const ClinchQuery>(&query, 1)); }
 
 /// Runs a reader; a conversion failure ends it with -1 (the caller reports the block as not read).
 template <typename F>
@@ -235,23 +174,17 @@ int16_t fkt_MeasReadRbdSettings(int16_t slot, int16_t station)
         ProgramModel& m = programModel();
         if (fkt_ToolsIsDeviceVersionValid(200502, slot) != kTrue || m.CLIN != 1)
             return kLinkDone;
-        int16_t status = askEach(slot, {{"FRBD?", [&](const QString& a) { m.FRBD = flagOf(a); }}});
+        int16_t status = ask(slot, ClinchFunctionQuery());
         if (status != kLinkDone || m.FRBD != 1)
             return status;
-        status = askEach(slot, {{"RBFU?", [&](const QString& a) { m.RBFU = flagOf(a); }}});
+        status = ask(slot, RbdSwitchQuery());
         if (status == kLinkDone && m.RBFU == 1)
-            status = askEach(slot, {{"RBBE?", [&](const QString& a) { m.RBBE = flagOf(a); }},
-                                    {"VAAE?", [&](const QString& a) { m.VAAE = transferNumberOf(a); }},
-                                    {"VAAC?", [&](const QString& a) { m.VAAC = transferNumberOf(a); }},
-                                    {"RBGR?", [&](const QString& a) { limitsOf(a, m.RBGR1, m.RBGR2, m.RBGR3, m.RBGR4); }}});
+            status = askEach(slot, RbdSettingsQueries());
         if (status != kLinkDone)
             return status;
-        status = askEach(slot, {{"BPFU?", [&](const QString& a) { m.BPFU = flagOf(a); }}});
+        status = ask(slot, BpdSwitchQuery());
         if (status == kLinkDone && m.BPFU == 1)
-            status = askEach(slot, {{"BPBE?", [&](const QString& a) { m.BPBE = flagOf(a); }},
-                                    {"BPYS?", [&](const QString& a) { m.BPYS = plainNumberOf(a); }},
-                                    {"VAAA?", [&](const QString& a) { m.VAAA = transferNumberOf(a); }},
-                                    {"BPGR?", [&](const QString& a) { limitsOf(a, m.BPGR1, m.BPGR2, m.BPGR3, m.BPGR4); }}});
+            status = askEach(slot, BpdSettingsQueries());
         if (status != kLinkDone)
             return status;
         subMeasSetDataFlags(station, kDataClinchSettings);
@@ -266,26 +199,10 @@ int16_t fkt_MeasReadRbdResults(int16_t slot, int16_t station)
         MeasCycleData& cycle = measCycleData();
         if (m.FRBD == 0 || m.CLIN == 0 || (m.RBFU == 0 && m.BPFU == 0))
             return kLinkDone;
-        QString derg;
-        const int16_t status = askEach(
-            slot, {{"RBWE?", [&](const QString& a) { m.RBWE = plainNumberOf(a); }},
-                   {"BPWE?", [&](const QString& a) { m.BPWE = plainNumberOf(a); }},
-                   {"VAAD?", [&](const QString& a) { m.VAAD = transferNumberOf(a); }},
-                   {"VAAB?", [&](const QString& a) { m.VAAB = transferNumberOf(a); }},
-                   {"DCNT?",
-                    [&](const QString& a) {
-                        cycle.lngDcnt1 = counterFieldOf(a, 1);
-                        cycle.lngDcnt2 = counterFieldOf(a, 2);
-                    }},
-                   {"DSTX?",
-                    [&](const QString& a) {
-                        cycle.intDstx1 = shortFieldOf(a, 1);
-                        cycle.intDstx2 = shortFieldOf(a, 2);
-                    }},
-                   {"DERG?", [&](const QString& a) { derg = a; }}});
+        const int16_t status = askEach(slot, ClinchResultQueries());
         if (status != kLinkDone)
             return status;
-        cycle.strDergAnswer = derg;
+        const QString derg = cycle.strDergAnswer;
 
         MeasStationState& st = measStationState();
         st.arrClinchResult(station) = derg;

@@ -5,6 +5,7 @@
 #include "link/modLinkResults.h"
 #include "link/modMeasArrays.h"
 #include "link/modSerialCommand.h"
+#include "measmode/modCycleAnswers.h"
 #include "measmode/modMeasAcquire.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/modMeasSettingsCache.h"
@@ -18,29 +19,13 @@
 #include "records/ProgramModel.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
-#include "toolbox/modFormatFields.h"
-#include "toolbox/modFormatNumber.h"
 #include "toolbox/modText.h"
-
-#include <QStringList>
 
 namespace tormelle {
 
 namespace {
 
-const QString kComma = QStringLiteral(",");
-
 bool firmwareAtLeast(int32_t version, int16_t slot) { return fkt_ToolsIsDeviceVersionValid(version, slot) == kTrue; }
-
-/// A delta or range value: numeric characters, rounded to four significant figures, as a single.
-float roundedValue(const QString& field)
-{
-    const float value = AnswerSingle(fkt_FormatFilterOnlyNumericValue(field));
-    return static_cast<float>(Val(fkt_FormatSngToStr(value, true, true, true, false, false)));
-}
-
-/// A switch of the instrument (0 to 255); an empty answer counts as 0.
-uint8_t switchValue(const QString& answer) { return answer.trimmed().isEmpty() ? uint8_t{0} : AnswerByte(answer); }
 
 /// The tracked trend curve's scaled copy computed again from its raw values.
 void rescaleTrendCurve()
@@ -77,46 +62,44 @@ int16_t fkt_MeasReadEnvelopeSettings(int16_t slot, int16_t station, int16_t read
                 status = fkt_SerialSendQuery(slot, QString::fromLatin1(query), a, kTrue);
                 return status == kLinkDone;
             };
-            if (!ask("HKRV?"))
+            if (!ask(kEnvelopeSwitchRequest))
                 return status;
-            m.HKRV = switchValue(a);
-            if (!ask("CLIN?"))
+            RaiseAnswerFault(ParseSwitchAnswer(a, m.HKRV));
+            if (!ask(kClinchSwitchRequest))
                 return status;
-            m.CLIN = switchValue(a);
+            RaiseAnswerFault(ParseSwitchAnswer(a, m.CLIN));
             if (m.HKRV == 1) {
-                if (!ask("HSTA?"))
+                if (!ask(kEnvelopeStateRequest))
                     return status;
-                m.HSTA = switchValue(a);
+                RaiseAnswerFault(ParseSwitchAnswer(a, m.HSTA));
                 if (m.HSTA == 1) {
-                    if (!ask("TREN?"))
+                    if (!ask(kTrendSwitchRequest))
                         return status;
-                    m.TREN = AnswerByte(a);
+                    RaiseAnswerFault(ParseByteAnswer(a, m.TREN));
                     subMeasSetDataFlags(station, kDataEnvelopeSettings);
                     if (readCurves == kTrue) {
-                        if (!ask("RANZ?"))
+                        if (!ask(kEnvelopePointsRequest))
                             return status;
-                        const int16_t n = AnswerInt(a);
+                        int16_t n = 0;
+                        RaiseAnswerFault(ParseWholeAnswer(a, n));
                         // A table longer than the station cache holds cannot be tracked: the read fails.
                         if (n < 0 || n > kCachedEnvelopePoints)
                             return kLinkFailed;
                         e.intHkPointCount = n;
                         if (n < 3)
                             return kLinkDone;
-                        if (!ask("HDEY?"))
+                        if (!ask(kEnvelopeDeltaRequest))
                             return status;
-                        e.sngHkDeltaY = roundedValue(a);
-                        if (!ask("HXGR?"))
+                        RaiseAnswerFault(ParseRoundedAnswer(a, e.sngHkDeltaY));
+                        if (!ask(kEnvelopeRangeRequest))
                             return status;
-                        const QStringList range = a.split(kComma);
-                        float* outs[] = {&e.sngHkXMin, &e.sngHkXMax, &e.sngHkRefXFirst, &e.sngHkRefXLast};
-                        for (int i = 0; i < 4 && i < range.size(); ++i)
-                            *outs[i] = roundedValue(range.at(i));
-                        if (!ask("TDEY?"))
+                        RaiseAnswerFault(ParseEnvelopeRange(a, e));
+                        if (!ask(kTrendDeltaRequest))
                             return status;
-                        m.TDEY = roundedValue(a);
-                        if (!ask("TGEW?"))
+                        RaiseAnswerFault(ParseRoundedAnswer(a, m.TDEY));
+                        if (!ask(kTrendWeightRequest))
                             return status;
-                        m.TGEW = AnswerInt(a);
+                        RaiseAnswerFault(ParseWholeAnswer(a, m.TGEW));
                         const bool compressed = firmwareAtLeast(200401, slot);
                         for (const char* table : {"KXWE", "KYWE", "KYSU", "KYTR", "KYMI", "KYMA"}) {
                             const QString name = QString::fromLatin1(table);
@@ -157,42 +140,36 @@ int16_t fkt_MeasReadEnvelopeResults(int16_t slot, int16_t station, int16_t track
                 status = fkt_SerialSendQuery(slot, query, a, kTrue);
                 return status == kLinkDone;
             };
-            if (!ask(QStringLiteral("HERG?")))
+            if (!ask(QString::fromLatin1(kEnvelopeResultRequest)))
                 return status;
             cycle.strEnvelopeResult = a;
-            if (!ask(QStringLiteral("HSTX?")))
+            if (!ask(QString::fromLatin1(kEnvelopeStatusRequest)))
                 return status;
-            cycle.bytEnvelopeStatus = AnswerByte(fkt_FormatFilterOnlyNumericValue(a));
+            RaiseAnswerFault(ParseEnvelopeStatus(a, cycle));
             if (cycle.strEnvelopeResult != QLatin1String("IO")) {
-                if (!ask(QStringLiteral("HNIO?")))
+                if (!ask(QString::fromLatin1(kEnvelopeNioRequest)))
                     return status;
-                fkt_FormatSplit2ParameterToSingle(a, cycle.sngEnvelopeNio1, cycle.sngEnvelopeNio2);
+                ParseEnvelopeNio(a, cycle);
             }
             if (m.TREN != 0) {
-                if (!ask(QStringLiteral("TGRZ?")))
+                if (!ask(QString::fromLatin1(kTrendFlagsRequest)))
                     return status;
-                auto flag = [&](uint8_t n) {
-                    return fkt_FormatExtractSpecParameter(a, n, false, kComma) == QLatin1String("1") ? uint8_t{1}
-                                                                                                  : uint8_t{0};
-                };
-                cycle.bytTrendFlag1 = flag(1);
-                cycle.bytTrendFlag2 = flag(2);
-                cycle.bytTrendFlag3 = flag(3);
+                RaiseAnswerFault(ParseTrendFlags(a, cycle));
                 for (int n = 1; n <= kMeasWindowCount; ++n) {
                     ProgramWindowSettings& w = m.Windows[static_cast<size_t>(n - 1)];
                     if (w.FTYP == QLatin1String("NV") || w.FTYP == QLatin1String("AUS"))
                         continue;
-                    if (!ask(QStringLiteral("FGRZ? ") + QString::number(n)))
+                    if (!ask(WindowSettingRequest("FGRZ?", n)))
                         return status;
-                    fkt_FormatSplit4ParameterToSingle(a, w.FGRZ1, w.FGRZ2, w.FGRZ3, w.FGRZ4);
+                    ParseWindowLimits(a, w);
                 }
-                if (!ask(QStringLiteral("TSTX?")))
+                if (!ask(QString::fromLatin1(kTrendStatusRequest)))
                     return status;
-                cycle.intTrendStatus = AnswerInt(fkt_FormatFilterOnlyNumericValue(a));
+                RaiseAnswerFault(ParseTrendStatus(a, cycle));
                 if (m.CLIN == 1 && cycle.bytTrendFlag1 == 1) {
-                    if (!ask(QStringLiteral("TNIO?")))
+                    if (!ask(QString::fromLatin1(kTrendNioRequest)))
                         return status;
-                    fkt_FormatSplit2ParameterToSingle(a, cycle.sngTrendNio1, cycle.sngTrendNio2);
+                    ParseTrendNio(a, cycle);
                 }
             }
             const int16_t cachedPoints = measStationSettings().RANZ(station);
@@ -235,7 +212,7 @@ void subMeasResyncTrend(int16_t slot, int16_t station, bool levelThree, int32_t&
         // Cycles went by unseen: the instrument tracked its trend on them, the PC did not.
         const int16_t n = e.intHkPointCount;
         PointArray<int16_t> curve;
-        int16_t status = MeasureQueryTable(slot, QStringLiteral("KYWE?"), n, curve);
+        int16_t status = MeasureQueryTable(slot, EnvelopeTableRequest(QStringLiteral("KYWE"), true), n, curve);
         if (status != kLinkDone) {
             errorCode |= 0x1000;
             sub_MeasAddMessage(station, kMessageTrendCurve, TextWith(8414, QString::number(status)));
@@ -275,7 +252,7 @@ int16_t fkt_MeasCheckTrendTracking(int16_t slot, int16_t station)
             const int16_t n = e.intHkPointCount;
             PointArray<int16_t> curve;
             PointArray<int32_t> sums;
-            if (MeasureQueryTable(slot, QStringLiteral("KYWE?"), n, curve) != kLinkDone)
+            if (MeasureQueryTable(slot, EnvelopeTableRequest(QStringLiteral("KYWE"), true), n, curve) != kLinkDone)
                 return kTrue;
             if (MeasureQuerySums(slot, n, sums) != kLinkDone)
                 return kTrue;

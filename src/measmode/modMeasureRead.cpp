@@ -2,11 +2,11 @@
 
 #include "evaluation/modHkBandUtil.h"
 #include "evaluation/modRbd.h"
-#include "link/modCurveCodec.h"
 #include "link/modLinkResults.h"
 #include "link/modMeasArrays.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialRead.h"
+#include "measmode/modCycleAnswers.h"
 #include "measmode/modMeasMessages.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
@@ -16,20 +16,12 @@
 #include "records/ProgramModel.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
-#include "toolbox/modFormatFields.h"
-#include "toolbox/modFormatNumber.h"
-#include "toolbox/modFormatTransfer.h"
 #include "toolbox/modOpenWindows.h"
 #include "toolbox/modText.h"
-
-#include <QStringList>
-#include <array>
 
 namespace tormelle {
 
 namespace {
-
-const QString kComma = QStringLiteral(",");
 
 bool firmwareAtLeast(int32_t version, int16_t slot) { return fkt_ToolsIsDeviceVersionValid(version, slot) == kTrue; }
 
@@ -41,27 +33,6 @@ int16_t queryWithResend(int16_t slot, const QString& query, QString& answer)
     if (status == kLinkBlockCheckError && !LinkTransferRepeats::active())
         status = fkt_SerialSendQuery(slot, query, answer, kTrue);
     return status;
-}
-
-QString numericOnly(const QString& text) { return fkt_FormatFilterOnlyNumericValue(text); }
-
-/// A scaled curve value as the displays show it: four significant figures (a time axis four
-/// decimals), rounded first, read back.
-float displayRounded(float value, bool fourDecimals)
-{
-    return static_cast<float>(Val(fkt_FormatSngToStr(value, !fourDecimals, true, true, false, fourDecimals)));
-}
-
-/// A field of the plain hexadecimal curve as a 16-bit two's-complement value; anything but one to
-/// four hexadecimal figures raises type mismatch.
-int16_t hexItem16(const QString& item)
-{
-    const QString t = item.trimmed();
-    bool ok = false;
-    const uint value = t.toUInt(&ok, 16);
-    if (!ok || t.isEmpty() || value > 0xFFFF)
-        RaiseRuntimeError(kErrTypeMismatch);
-    return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
 
 /// Trapped conversion failures of a reader become -1; with `report` the error reporter hears of it.
@@ -148,11 +119,8 @@ namespace {
 
 /// The switch-on counter of the station compared with the one remembered while measurement mode
 /// runs; a change is reported, the new counter remembered.
-void checkSwitchOnCounter(int16_t station, const QString& answer)
+void checkSwitchOnCounter(int16_t station, int32_t counter)
 {
-    if (!IsNumeric(answer.trimmed()))
-        RaiseRuntimeError(kErrTypeMismatch);
-    const int32_t counter = CLng(Val(answer));
     MeasStationState& st = measStationState();
     if (appState().intMeasState == kMeasNotActive || !st.arrEizaCounter.isAllocated()
         || station > st.arrEizaCounter.ubound() || station < 0)
@@ -179,14 +147,17 @@ bool MeasureStationRestarted(int16_t slot, int16_t station)
     if (!firmwareAtLeast(201001, slot) || station < 0)
         return false;
     QString answer;
-    if (fkt_SerialSendQuery(slot, QStringLiteral("EIZA?"), answer, kTrue) != kLinkDone || !IsNumeric(answer.trimmed()))
+    if (fkt_SerialSendQuery(slot, SwitchOnCounterRequest(), answer, kTrue) != kLinkDone)
+        return false;
+    int32_t counter = 0;
+    if (!ParseSwitchOnCounter(answer, counter))
         return false;
     MeasStationState& st = measStationState();
     if (!st.arrEizaCounter.isAllocated() || station > st.arrEizaCounter.ubound())
         return false;
     const int32_t remembered = st.arrEizaCounter(station);
     return TrapErrors<bool>("MeasureStationRestarted", false, [&] {
-        checkSwitchOnCounter(station, answer);
+        checkSwitchOnCounter(station, counter);
         return remembered >= 0 && st.arrEizaCounter(station) != remembered;
     }, SilentTrap());
 }
@@ -203,76 +174,19 @@ int16_t fkt_MeasureReadMeasData(int16_t slot, int16_t report, int16_t station)
         cycle.intPointCount = 0;
         QString answer;
         if (firmwareAtLeast(200402, slot)) {
-            int16_t status = fkt_SerialSendQuery(slot, QStringLiteral("MALL?"), answer, kTrue);
+            int16_t status = fkt_SerialSendQuery(slot, GeneralDataRequest(), answer, kTrue);
             if (status != kLinkDone)
                 return status;
             // Every field is converted before any is stored: a broken answer leaves the cycle data
             // as it was (and fails the read).
-            const QStringList f = answer.split(kComma);
-            auto has = [&](int n) { return f.size() >= n; };
-            auto field = [&](int n) { return f.at(n - 1); };
-            // Only the fields of the answer are taken aside (not the whole cycle with its curves).
-            struct GeneralFields {
-                QString unitX, unitY;
-                float mx, my, kx, ky;
-                int16_t pointCount;
-                QString pieceCounter, nioCounter, result;
-                std::array<float, 12> akrv;
-                QString overX, overY;
-                uint8_t measOver;
-            } next{cycle.strUnitX, cycle.strUnitY, cycle.sngMx, cycle.sngMy, cycle.sngKx,
-                   cycle.sngKy, cycle.intPointCount, cycle.strPieceCounter, cycle.strNioCounter,
-                   cycle.strResult, cycle.sngAkrv, cycle.strOverX, cycle.strOverY, cycle.bytMeasOver};
-            if (has(1))
-                next.unitX = field(1);
-            if (has(2))
-                next.unitY = field(2);
-            if (has(3))
-                next.mx = AnswerSingle(field(3));
-            if (has(4))
-                next.my = AnswerSingle(field(4));
-            if (has(5))
-                next.kx = AnswerSingle(field(5));
-            if (has(6))
-                next.ky = AnswerSingle(field(6));
-            if (has(7))
-                next.pointCount = AnswerInt(field(7));
-            if (has(8))
-                next.pieceCounter = field(8);
-            if (has(9))
-                next.nioCounter = field(9);
-            if (has(10))
-                next.result = field(10);
-            for (int i = 0; i < 12; ++i) {
-                if (has(11 + i))
-                    next.akrv[static_cast<size_t>(i)] = AnswerSingle(field(11 + i));
-            }
-            if (has(23) && field(23) == QLatin1String("1"))
-                next.overX = QStringLiteral("1");
-            if (has(24) && field(24) == QLatin1String("1"))
-                next.overY = QStringLiteral("1");
-            if (has(25) && field(25) == QLatin1String("1"))
-                next.measOver = 1;
-            cycle.strUnitX = std::move(next.unitX);
-            cycle.strUnitY = std::move(next.unitY);
-            cycle.sngMx = next.mx;
-            cycle.sngMy = next.my;
-            cycle.sngKx = next.kx;
-            cycle.sngKy = next.ky;
-            cycle.intPointCount = next.pointCount;
-            cycle.strPieceCounter = std::move(next.pieceCounter);
-            cycle.strNioCounter = std::move(next.nioCounter);
-            cycle.strResult = std::move(next.result);
-            cycle.sngAkrv = next.akrv;
-            cycle.strOverX = std::move(next.overX);
-            cycle.strOverY = std::move(next.overY);
-            cycle.bytMeasOver = next.measOver;
-
+            RaiseAnswerFault(ParseGeneralData(answer, cycle));
             if (firmwareAtLeast(201001, slot)) {
-                status = fkt_SerialSendQuery(slot, QStringLiteral("EIZA?"), answer, kTrue);
+                status = fkt_SerialSendQuery(slot, SwitchOnCounterRequest(), answer, kTrue);
                 if (status != kLinkDone)
                     return status;
-                checkSwitchOnCounter(station < 0 ? slot : station, answer);
+                int32_t counter = 0;
+                RaiseAnswerFault(ParseSwitchOnCounter(answer, counter));
+                checkSwitchOnCounter(station < 0 ? slot : station, counter);
             }
             return kLinkDone;
         }
@@ -282,25 +196,18 @@ int16_t fkt_MeasureReadMeasData(int16_t slot, int16_t report, int16_t station)
         int16_t status = fkt_SerialReadCurveAttributes(slot);
         if (status != kLinkDone)
             return status;
-        status = fkt_SerialSendQuery(slot, QStringLiteral("MERG?"), answer, kTrue);
+        status = fkt_SerialSendQuery(slot, CountersRequest(), answer, kTrue);
         if (status != kLinkDone)
             return status;
-        cycle.strPieceCounter = fkt_FormatExtractSpecParameter(answer, 1, false, kComma);
-        cycle.strNioCounter = fkt_FormatExtractSpecParameter(answer, 2, false, kComma);
-        cycle.strResult = fkt_FormatExtractSpecParameter(answer, 3, false, kComma);
-        status = fkt_SerialSendQuery(slot, QStringLiteral("AKRV?"), answer, kTrue);
+        RaiseAnswerFault(ParseCounters(answer, cycle));
+        status = fkt_SerialSendQuery(slot, CharacteristicPointsRequest(), answer, kTrue);
         if (status != kLinkDone)
             return status;
-        const QStringList akrv = answer.split(kComma);
-        for (int i = 0; i < 12 && i < akrv.size(); ++i)
-            cycle.sngAkrv[static_cast<size_t>(i)] = AnswerSingle(numericOnly(akrv.at(i)));
-        status = fkt_SerialSendQuery(slot, QStringLiteral("OVER?"), answer, kTrue);
+        RaiseAnswerFault(ParseCharacteristicPoints(answer, cycle));
+        status = fkt_SerialSendQuery(slot, OverloadRequest(), answer, kTrue);
         if (status != kLinkDone)
             return status;
-        if (fkt_FormatExtractSpecParameter(answer, 1, false, kComma) == QLatin1String("1"))
-            cycle.strOverX = QStringLiteral("1");
-        if (fkt_FormatExtractSpecParameter(answer, 2, false, kComma) == QLatin1String("1"))
-            cycle.strOverY = QStringLiteral("1");
+        RaiseAnswerFault(ParseOverloads(answer, cycle));
         return kLinkDone;
     });
 }
@@ -311,7 +218,7 @@ int16_t fkt_MeasureReadCurve(int16_t slot, uint8_t compressed, uint8_t trendOff,
 {
     MeasCycleData& cycle = measCycleData();
     int16_t step = 0;
-    int16_t countY = 0;
+    MeasuredCurveCounts counts;
     const bool fourDecimals = timeAxis == kTrue;
     curveReadWhole() = false;
     try {
@@ -319,98 +226,57 @@ int16_t fkt_MeasureReadCurve(int16_t slot, uint8_t compressed, uint8_t trendOff,
         QString answerX;
         QString answerY;
         if (useCompressed) {
-            int argument = 0;
-            if (trendOff == 1 && firmwareAtLeast(200402, slot))
-                argument += 1;
-            if (firmwareAtLeast(200503, slot))
-                argument += 2;
-            const QString suffix = argument == 0 ? QString() : QLatin1Char(' ') + QString::number(argument);
-            int16_t status = queryWithResend(slot, QStringLiteral("KURX?") + suffix, answerX);
+            const int argument = MeasuredCurveArgument(trendOff == 1 && firmwareAtLeast(200402, slot),
+                                                       firmwareAtLeast(200503, slot));
+            int16_t status = queryWithResend(slot, CompressedCurveXRequest(argument), answerX);
             if (status != kLinkDone)
                 return status;
-            status = queryWithResend(slot, QStringLiteral("KURY?") + suffix, answerY);
+            status = queryWithResend(slot, CompressedCurveYRequest(argument), answerY);
             if (status != kLinkDone)
                 return status;
         } else {
-            const int16_t status = fkt_SerialSendQuery(slot, QStringLiteral("KURV?"), answerX, kTrue);
+            const int16_t status = fkt_SerialSendQuery(slot, PlainCurveRequest(), answerX, kTrue);
             if (status != kLinkDone)
                 return status;
         }
 
-        const int16_t n = cycle.intPointCount;
-        if (n < 1) {
+        if (cycle.intPointCount < 1) {
             cycle.intPointCount = 0;
             cycle.intReceivedCount = 0;
             return -1;
         }
-        cycle.sngCurveX.redim(1, n);
-        cycle.sngCurveY.redim(1, n);
-        cycle.intRawX.redim(1, n);
-        cycle.intRawY.redim(1, n);
-
         if (!useCompressed) {
-            const QStringList items = answerX.split(kComma);
-            if (items.size() < 2 * static_cast<qsizetype>(n))
-                RaiseRuntimeError(kErrSubscript);
-            for (int16_t i = 1; i <= n; ++i) {
-                const int16_t rawX = hexItem16(items.at(2 * (i - 1)));
-                const int16_t rawY = hexItem16(items.at(2 * (i - 1) + 1));
-                cycle.intRawX(i) = rawX;
-                cycle.intRawY(i) = rawY;
-                cycle.sngCurveX(i) = displayRounded((rawX - cycle.sngMx) * cycle.sngKx, fourDecimals);
-                cycle.sngCurveY(i) = displayRounded((rawY - cycle.sngMy) * cycle.sngKy, false);
-            }
-            cycle.intReceivedCount = n;
-            curveReadWhole() = true;
+            RaiseAnswerFault(ParsePlainCurve(answerX, fourDecimals, cycle, counts));
         } else {
-            // Each curve is read once into its scaled and its raw points. A curve whose scaled points
-            // can be read has raw points too (the same differences within the same 16 bits), so the
-            // raw points stay as dimensioned whenever a curve fails.
-            const int16_t countX = fkt_FormatConvComprHexBufIntoIntAndKSngArray(
-                answerX, n, cycle.sngKx, cycle.sngMx, cycle.intRawX, cycle.sngCurveX, true, fourDecimals);
-            if (countX < 0)
-                RaiseRuntimeError(kErrTypeMismatch);
-            cycle.intReceivedCount = countX;
-            countY = fkt_FormatConvComprHexBufIntoIntAndKSngArray(answerY, n, cycle.sngKy, cycle.sngMy, cycle.intRawY,
-                                                                  cycle.sngCurveY, true, false);
-            if (countY < 0) {
-                cycle.intRawX.redim(1, n);
-                RaiseRuntimeError(kErrTypeMismatch);
-            }
-            if (countX != countY)
+            RaiseAnswerFault(ParseCompressedCurve(answerX, answerY, fourDecimals, cycle, counts));
+            if (counts.x != counts.y)
                 sub_MeasAddMessage(-1, kMessageCurveCounts,
-                                   fkt_SystemGetText(8430) + QStringLiteral(": ") + QString::number(countX)
-                                       + QStringLiteral(" / ") + QString::number(countY));
-            curveReadWhole() = countX == n && countY == n;
+                                   fkt_SystemGetText(8430) + QStringLiteral(": ") + QString::number(counts.x)
+                                       + QStringLiteral(" / ") + QString::number(counts.y));
             step = -59;
         }
+        curveReadWhole() = counts.whole;
 
         // The returning part of a clinch curve.
         cycle.intRewardShown = 0;
         if (appSettings().bytReadRbdRewardCurveMeasure != 1 || !firmwareAtLeast(200501, slot))
             return kLinkDone;
         QString derg;
-        int16_t status = fkt_SerialSendQuery(slot, QStringLiteral("DERG?"), derg, kTrue);
+        int16_t status = fkt_SerialSendQuery(slot, ClinchResultRequest(), derg, kTrue);
         if (status != kLinkDone)
             return status;
-        cycle.strDergAnswer = derg;
-        const QString count = fkt_FormatExtractSpecParameter(derg, 5, true, kComma);
-        cycle.intRewardCount = IsNumeric(count) ? CInt(Val(count)) : int16_t{0};
+        RaiseAnswerFault(ParseRewardAnnouncement(derg, cycle));
         if (cycle.intRewardCount <= 2)
             return kLinkDone;
         QString reward;
-        status = fkt_SerialSendQuery(slot, QStringLiteral("RUEX?"), reward, kTrue);
+        status = fkt_SerialSendQuery(slot, RewardCurveXRequest(), reward, kTrue);
         if (status != kLinkDone)
             return status;
-        if (fkt_FormatConvComprHexBufIntoIntArray(reward, cycle.intRewardCount, 0, cycle.intRewardRawX)
-            != cycle.intRewardCount)
-            RaiseRuntimeError(kErrTypeMismatch);
-        status = fkt_SerialSendQuery(slot, QStringLiteral("RUEY?"), reward, kTrue);
+        RaiseAnswerFault(ParseRewardCurve(reward, cycle.intRewardCount, cycle.intRewardRawX));
+        status = fkt_SerialSendQuery(slot, RewardCurveYRequest(), reward, kTrue);
         if (status != kLinkDone)
             return status;
-        if (fkt_FormatConvComprHexBufIntoIntArray(reward, cycle.intRewardCount, 0, cycle.intRewardRawY)
-            != cycle.intRewardCount)
-            RaiseRuntimeError(kErrTypeMismatch);
+        RaiseAnswerFault(ParseRewardCurve(reward, cycle.intRewardCount, cycle.intRewardRawY));
         fkt_RbdJoinCurveParts(cycle.intRewardCount, cycle.intPointCount, cycle.sngXorg, cycle.sngKx, cycle.sngMy,
                               cycle.sngKy, cycle.intRawX, cycle.sngCurveY, cycle.intRewardRawX, cycle.intRewardRawY,
                               cycle.sngRewardX, cycle.sngRewardY, cycle.sngJoinedX, cycle.sngJoinedY);
@@ -419,7 +285,7 @@ int16_t fkt_MeasureReadCurve(int16_t slot, uint8_t compressed, uint8_t trendOff,
     } catch (const RuntimeError&) {
         sub_MeasAddMessage(-1, kMessageCurveConversion,
                            fkt_SystemGetText(8431) + QStringLiteral(": ") + QString::number(cycle.intReceivedCount)
-                               + QStringLiteral(" / ") + QString::number(countY) + QStringLiteral(" / ")
+                               + QStringLiteral(" / ") + QString::number(counts.y) + QStringLiteral(" / ")
                                + QString::number(step));
         return step;
     }
@@ -437,45 +303,44 @@ int16_t fkt_MeasureGetWindowSettings(int16_t slot, int16_t messageStation, int16
         [&]() -> int16_t {
             ProgramModel& model = programModel();
             MeasCycleData& cycle = measCycleData();
-            auto ask = [&](const QString& mnemonic, int n, QString& answer) {
-                outcome = fkt_SerialSendQuery(slot, mnemonic + QLatin1Char(' ') + QString::number(n), answer, kTrue);
+            auto ask = [&](const char* mnemonic, int n, QString& answer) {
+                outcome = fkt_SerialSendQuery(slot, WindowSettingRequest(mnemonic, n), answer, kTrue);
                 if (outcome != kLinkDone)
                     sub_MeasAddMessage(messageStation, kMessageWindowSettings,
-                                       TextWith(8407, QString::number(outcome) + QStringLiteral(" (") + mnemonic
-                                                          + QLatin1Char(' ') + QString::number(n)
-                                                          + QLatin1Char(')')));
+                                       TextWith(8407, QString::number(outcome) + QStringLiteral(" (")
+                                                          + WindowSettingRequest(mnemonic, n) + QLatin1Char(')')));
                 return outcome == kLinkDone;
             };
             for (int n = 1; n <= kMeasWindowCount; ++n) {
                 ProgramWindowSettings& w = model.Windows[static_cast<size_t>(n - 1)];
                 QString answer;
                 w.FTYP.clear();
-                if (!ask(QStringLiteral("FTYP?"), n, answer))
+                if (!ask("FTYP?", n, answer))
                     return outcome;
                 w.FTYP = answer;
                 if (w.FTYP == QLatin1String("NV") || w.FTYP == QLatin1String("AUS"))
                     continue;
-                if (!ask(QStringLiteral("FGRZ?"), n, answer))
+                if (!ask("FGRZ?", n, answer))
                     return outcome;
-                outcome = fkt_FormatSplit4ParameterToSingle(answer, w.FGRZ1, w.FGRZ2, w.FGRZ3, w.FGRZ4);
+                outcome = ParseWindowLimits(answer, w);
                 if (firmwareAtLeast(200304, slot) && model.HSTA == 1 && model.TREN != 0) {
-                    if (!ask(QStringLiteral("FTRE?"), n, answer))
+                    if (!ask("FTRE?", n, answer))
                         return outcome;
-                    fkt_FormatSplit2ParameterToSingle(answer, w.FTRE1, w.FTRE2);
+                    ParseWindowTrendLimits(answer, w);
                 } else {
                     w.FTRE1 = w.FGRZ3;
                     w.FTRE2 = w.FGRZ4;
                 }
                 cycle.strWindowStatus[static_cast<size_t>(n - 1)].clear();
                 if (w.FTYP != QLatin1String("ONLINE")) {
-                    if (!ask(QStringLiteral("FEIN?"), n, answer))
+                    if (!ask("FEIN?", n, answer))
                         return outcome;
                     w.FEIN = answer;
                 } else {
                     w.FEIN = QStringLiteral("LINKS");
                 }
                 if (w.FTYP == QLatin1String("DURCH")) {
-                    if (!ask(QStringLiteral("FAUS?"), n, answer))
+                    if (!ask("FAUS?", n, answer))
                         return outcome;
                     w.FAUS = answer;
                 } else {
@@ -512,72 +377,28 @@ int16_t fkt_MeasureReadWindowResults(int16_t slot)
         }
         QString answer;
         if (firmwareAtLeast(200402, slot)) {
-            const int16_t status = queryWithResend(slot, QStringLiteral("FALL?"), answer);
-            if (status != kLinkDone || answer.size() <= 10)
+            const int16_t status = queryWithResend(slot, WindowResultsRequest(), answer);
+            if (status != kLinkDone)
                 return status;
-            QStringList f = answer.split(kComma).mid(0, 20);
-            for (qsizetype i = 2; i < f.size(); ++i)
-                f[i].remove(QLatin1Char(' '));
-            // Every value converted before any is stored.
-            std::array<QString, kMeasWindowCount> result = cycle.strWindowResult;
-            std::array<QString, kMeasWindowCount> status3 = cycle.strWindowStatus;
-            auto entryX = cycle.sngEntryX, entryY = cycle.sngEntryY, exitX = cycle.sngExitX, exitY = cycle.sngExitY;
-            for (int w = 0; w < kMeasWindowCount; ++w) {
-                const qsizetype first = 2 + 6 * w;
-                const size_t k = static_cast<size_t>(w);
-                auto at = [&](qsizetype i) { return i < f.size() ? &f[i] : nullptr; };
-                if (const QString* v = at(first))
-                    result[k] = *v;
-                if (const QString* v = at(first + 1))
-                    status3[k] = numericOnly(*v);
-                if (const QString* v = at(first + 2))
-                    entryX[k] = AnswerSingle(*v);
-                if (const QString* v = at(first + 3))
-                    entryY[k] = AnswerSingle(*v);
-                if (const QString* v = at(first + 4))
-                    exitX[k] = AnswerSingle(*v);
-                if (const QString* v = at(first + 5))
-                    exitY[k] = AnswerSingle(*v);
-            }
-            cycle.strWindowResult = result;
-            cycle.strWindowStatus = status3;
-            cycle.sngEntryX = entryX;
-            cycle.sngEntryY = entryY;
-            cycle.sngExitX = exitX;
-            cycle.sngExitY = exitY;
+            RaiseAnswerFault(ParseWindowResults(answer, cycle));
             return status;
         }
 
-        int16_t status = fkt_SerialSendQuery(slot, QStringLiteral("FSTX?"), answer, kTrue);
+        int16_t status = fkt_SerialSendQuery(slot, WindowStatusRequest(), answer, kTrue);
         if (status != kLinkDone)
             return status;
-        if (answer.size() > 2) {
-            const QStringList f = answer.split(kComma);
-            for (int w = 0; w < kMeasWindowCount && w < f.size(); ++w) {
-                QString digits;
-                for (const QChar c : f.at(w)) {
-                    if (c.isDigit() || c == QLatin1Char('.'))
-                        digits += c;
-                }
-                cycle.strWindowStatus[static_cast<size_t>(w)] = digits;
-            }
-        }
+        RaiseAnswerFault(ParseWindowStatus(answer, cycle));
         if (curveTeachInOpen())
             return status;
-        status = fkt_SerialSendQuery(slot, QStringLiteral("FERG?"), answer, kTrue);
+        status = fkt_SerialSendQuery(slot, WindowWordsRequest(), answer, kTrue);
         if (status != kLinkDone)
             return status;
-        // Fields after the third have no window to go to and are passed over.
-        const QStringList f = answer.split(kComma);
-        for (int w = 0; w < kMeasWindowCount && w < f.size(); ++w)
-            cycle.strWindowResult[static_cast<size_t>(w)] = f.at(w);
+        RaiseAnswerFault(ParseWindowWords(answer, cycle));
         for (int n = 1; n <= kMeasWindowCount; ++n) {
-            status = fkt_SerialSendQuery(slot, QStringLiteral("FEAU? ") + QString::number(n), answer, kTrue);
+            status = fkt_SerialSendQuery(slot, WindowCrossingRequest(n), answer, kTrue);
             if (status != kLinkDone)
                 return status;
-            const size_t k = static_cast<size_t>(n - 1);
-            status = fkt_FormatSplit4ParameterToSingle(answer, cycle.sngEntryX[k], cycle.sngEntryY[k],
-                                                       cycle.sngExitX[k], cycle.sngExitY[k]);
+            status = ParseWindowCrossing(answer, n, cycle);
         }
         return status;
     });
@@ -592,22 +413,16 @@ int16_t MeasureQueryTable(int16_t slot, const QString& query, int16_t count, Poi
     if (status != kLinkDone)
         return status;
     const bool plain = query.startsWith(QLatin1Char('R'));
-    const int16_t decoded = plain ? static_cast<int16_t>(fkt_FormatConvHexListIntoIntArray(target, answer, 0, count) - 1)
-                                  : fkt_FormatConvComprHexBufIntoIntArray(answer, count, 0, target);
-    return decoded == count ? kLinkDone : kLinkFailed;
+    return ParseEnvelopeTable(answer, plain, count, target) ? kLinkDone : kLinkFailed;
 }
 
 int16_t MeasureQuerySums(int16_t slot, int16_t count, PointArray<int32_t>& target)
 {
     QString answer;
-    const int16_t status = fkt_SerialSendQuery(slot, QStringLiteral("KYSU?"), answer, kTrue);
+    const int16_t status = fkt_SerialSendQuery(slot, QString::fromLatin1(kEnvelopeSumsRequest), answer, kTrue);
     if (status != kLinkDone)
         return status;
-    PointArray<int32_t> sums;
-    if (fkt_FormatConvComprHexBufIntoLngArray(answer, count, 0, sums) != count + 1)
-        return kLinkFailed;
-    target = std::move(sums);
-    return kLinkDone;
+    return ParseEnvelopeSums(answer, count, target) ? kLinkDone : kLinkFailed;
 }
 
 int16_t MeasureReadEnvelopeTable(int16_t slot, const QString& mnemonic, bool compressed, int16_t count)
@@ -615,25 +430,23 @@ int16_t MeasureReadEnvelopeTable(int16_t slot, const QString& mnemonic, bool com
     EnvelopeEditState& e = envelopeEditState();
     const MeasCycleData& cycle = measCycleData();
     struct Table {
-        const char* compressed;
-        const char* plain;
+        const char* name;
         PointArray<int16_t>* raw;
         PointArray<float>* scaled;
         bool x;
     };
     const Table tables[] = {
-        {"KXWE", "RXWE", &e.intHkRefX, &e.sngHkRefX, true},
-        {"KYWE", "RYWE", &e.intHkRefY, &e.sngHkRefY, false},
-        {"KYTR", "RYTR", &e.intHkTrendY, &e.sngHkTrendY, false},
-        {"KYMI", "RYMI", &e.intHkTolLow, &e.sngHkTolLow, false},
-        {"KYMA", "RYMA", &e.intHkTolHigh, &e.sngHkTolHigh, false},
+        {"KXWE", &e.intHkRefX, &e.sngHkRefX, true},
+        {"KYWE", &e.intHkRefY, &e.sngHkRefY, false},
+        {"KYTR", &e.intHkTrendY, &e.sngHkTrendY, false},
+        {"KYMI", &e.intHkTolLow, &e.sngHkTolLow, false},
+        {"KYMA", &e.intHkTolHigh, &e.sngHkTolHigh, false},
     };
     for (const Table& t : tables) {
-        if (mnemonic != QLatin1String(t.compressed))
+        if (mnemonic != QLatin1String(t.name))
             continue;
         PointArray<int16_t> raw;
-        const QString query = QLatin1String(compressed ? t.compressed : t.plain) + QLatin1Char('?');
-        const int16_t status = MeasureQueryTable(slot, query, count, raw);
+        const int16_t status = MeasureQueryTable(slot, EnvelopeTableRequest(mnemonic, compressed), count, raw);
         if (status != kLinkDone)
             return status;
         *t.raw = std::move(raw);
@@ -662,68 +475,61 @@ int16_t fkt_MeasureReadHkData(int16_t slot)
             status = fkt_SerialSendQuery(slot, QString::fromLatin1(query), a, kTrue);
             return status == kLinkDone;
         };
-        auto switchValue = [&]() { return a.isEmpty() ? uint8_t{0} : AnswerByte(a); };
-        auto single = [&]() { return AnswerSingle(numericOnly(a)); };
-        auto fourValues = [&](float& v1, float& v2, float& v3, float& v4) {
-            const QStringList f = a.split(kComma);
-            float* outs[] = {&v1, &v2, &v3, &v4};
-            for (int i = 0; i < 4 && i < f.size(); ++i)
-                *outs[i] = AnswerSingle(numericOnly(f.at(i)));
-        };
 
-        if (!ask("HKRV?"))
+        if (!ask(kEnvelopeSwitchRequest))
             return status;
-        m.HKRV = switchValue();
-        if (!ask("HSTA?"))
+        RaiseAnswerFault(ParseSwitchOrEmpty(a, m.HKRV));
+        if (!ask(kEnvelopeStateRequest))
             return status;
-        m.HSTA = switchValue();
-        if (!ask("CLIN?"))
+        RaiseAnswerFault(ParseSwitchOrEmpty(a, m.HSTA));
+        if (!ask(kClinchSwitchRequest))
             return status;
-        m.CLIN = switchValue();
+        RaiseAnswerFault(ParseSwitchOrEmpty(a, m.CLIN));
         if (m.HSTA == 1 && m.HKRV == 1) {
-            if (!ask("HDEY?"))
+            if (!ask(kEnvelopeDeltaRequest))
                 return status;
-            e.sngHkDeltaY = single();
-            if (!ask("HXGR?"))
+            RaiseAnswerFault(ParseFilteredValue(a, e.sngHkDeltaY));
+            if (!ask(kEnvelopeRangeRequest))
                 return status;
-            fourValues(e.sngHkXMin, e.sngHkXMax, e.sngHkRefXFirst, e.sngHkRefXLast);
-            if (!ask("HERG?"))
+            RaiseAnswerFault(ParseFourValues(a, e.sngHkXMin, e.sngHkXMax, e.sngHkRefXFirst, e.sngHkRefXLast));
+            if (!ask(kEnvelopeResultRequest))
                 return status;
             cycle.strEnvelopeResult = a;
             if (!ask("HCNT?"))
                 return status;
-            cycle.intEnvelopeCount = AnswerInt(a);
-            if (!ask("HSTX?"))
+            RaiseAnswerFault(ParseWholeAnswer(a, cycle.intEnvelopeCount));
+            if (!ask(kEnvelopeStatusRequest))
                 return status;
-            cycle.bytEnvelopeStatus = AnswerByte(numericOnly(a));
-            if (!ask("HNIO?"))
+            RaiseAnswerFault(ParseEnvelopeStatus(a, cycle));
+            if (!ask(kEnvelopeNioRequest))
                 return status;
-            fkt_FormatSplit2ParameterToSingle(a, cycle.sngEnvelopeNio1, cycle.sngEnvelopeNio2);
-            if (!ask("TREN?"))
+            ParseEnvelopeNio(a, cycle);
+            if (!ask(kTrendSwitchRequest))
                 return status;
-            m.TREN = AnswerByte(a);
+            RaiseAnswerFault(ParseByteAnswer(a, m.TREN));
             if (m.TREN != 0) {
-                if (!ask("TDEY?"))
+                if (!ask(kTrendDeltaRequest))
                     return status;
-                m.TDEY = single();
-                if (!ask("TGEW?"))
+                RaiseAnswerFault(ParseFilteredValue(a, m.TDEY));
+                if (!ask(kTrendWeightRequest))
                     return status;
-                m.TGEW = AnswerInt(a);
-                if (!ask("TGRZ?"))
+                RaiseAnswerFault(ParseWholeAnswer(a, m.TGEW));
+                if (!ask(kTrendFlagsRequest))
                     return status;
-                fkt_FormatSplit3BytParam(a, cycle.bytTrendFlag1, cycle.bytTrendFlag2, cycle.bytTrendFlag3);
-                if (!ask("TSTX?"))
+                ParseTrendFlagNumbers(a, cycle);
+                if (!ask(kTrendStatusRequest))
                     return status;
-                cycle.intTrendStatus = AnswerInt(numericOnly(a));
+                RaiseAnswerFault(ParseTrendStatus(a, cycle));
                 if (cycle.bytTrendFlag1 == 1 && m.CLIN == 1) {
-                    if (!ask("TNIO?"))
+                    if (!ask(kTrendNioRequest))
                         return status;
-                    fkt_FormatSplit2ParameterToSingle(a, cycle.sngTrendNio1, cycle.sngTrendNio2);
+                    ParseTrendNio(a, cycle);
                 }
             }
-            if (!ask("RANZ?"))
+            if (!ask(kEnvelopePointsRequest))
                 return status;
-            const int16_t n = AnswerInt(a);
+            int16_t n = 0;
+            RaiseAnswerFault(ParseWholeAnswer(a, n));
             e.intHkPointCount = n;
             const bool compressed = firmwareAtLeast(200401, slot) && appSettings().bytComprimizeCurve == 1;
             for (const char* table : {"KXWE", "KYWE", "KYTR", "KYMI", "KYMA"}) {
@@ -737,61 +543,59 @@ int16_t fkt_MeasureReadHkData(int16_t slot)
         }
         if (m.CLIN != 1)
             return status;
-        if (!ask("FRBD?"))
+        if (!ask(ClinchFunctionQuery().request))
             return status;
-        m.FRBD = switchValue();
+        RaiseAnswerFault(ParseSwitchOrEmpty(a, m.FRBD));
         if (m.FRBD != 1)
             return status;
-        if (!ask("RBFU?"))
+        if (!ask(RbdSwitchQuery().request))
             return status;
-        m.RBFU = AnswerByte(a);
+        RaiseAnswerFault(ParseByteAnswer(a, m.RBFU));
         if (m.RBFU == 1) {
             if (!ask("RBBE?"))
                 return status;
-            m.RBBE = AnswerByte(a);
+            RaiseAnswerFault(ParseByteAnswer(a, m.RBBE));
             if (!ask("RBWE?"))
                 return status;
-            m.RBWE = single();
+            RaiseAnswerFault(ParseFilteredValue(a, m.RBWE));
             for (auto [query, target] : {std::pair{"VAAE?", &m.VAAE}, std::pair{"VAAD?", &m.VAAD},
                                          std::pair{"VAAC?", &m.VAAC}}) {
                 if (!ask(query))
                     return status;
-                *target = AnswerSingle(fkt_FormatConvTransferValue(numericOnly(a)));
+                RaiseAnswerFault(ParseTransferFormValue(a, *target));
             }
             if (!ask("RBGR?"))
                 return status;
-            fourValues(m.RBGR1, m.RBGR2, m.RBGR3, m.RBGR4);
+            RaiseAnswerFault(ParseFourValues(a, m.RBGR1, m.RBGR2, m.RBGR3, m.RBGR4));
         }
-        if (!ask("BPFU?"))
+        if (!ask(BpdSwitchQuery().request))
             return status;
-        m.BPFU = AnswerByte(a);
+        RaiseAnswerFault(ParseByteAnswer(a, m.BPFU));
         if (m.BPFU == 1) {
             if (!ask("BPBE?"))
                 return status;
-            m.BPBE = AnswerByte(a);
+            RaiseAnswerFault(ParseByteAnswer(a, m.BPBE));
             if (!ask("BPWE?"))
                 return status;
-            m.BPWE = single();
+            RaiseAnswerFault(ParseFilteredValue(a, m.BPWE));
             if (!ask("BPYS?"))
                 return status;
-            m.BPYS = single();
+            RaiseAnswerFault(ParseFilteredValue(a, m.BPYS));
             for (auto [query, target] : {std::pair{"VAAB?", &m.VAAB}, std::pair{"VAAA?", &m.VAAA}}) {
                 if (!ask(query))
                     return status;
-                *target = AnswerSingle(fkt_FormatConvTransferValue(numericOnly(a)));
+                RaiseAnswerFault(ParseTransferFormValue(a, *target));
             }
             if (!ask("BPGR?"))
                 return status;
-            fourValues(m.BPGR1, m.BPGR2, m.BPGR3, m.BPGR4);
+            RaiseAnswerFault(ParseFourValues(a, m.BPGR1, m.BPGR2, m.BPGR3, m.BPGR4));
         }
         if (!ask("DCNT?"))
             return status;
-        cycle.lngDcnt1 = CLng(Val(fkt_FormatExtractSpecParameter(a, 1, true, kComma)));
-        cycle.lngDcnt2 = CLng(Val(fkt_FormatExtractSpecParameter(a, 2, true, kComma)));
+        RaiseAnswerFault(ParseClinchCountersRead(a, cycle));
         if (!ask("DSTX?"))
             return status;
-        cycle.intDstx1 = CInt(Val(fkt_FormatExtractSpecParameter(a, 1, true, kComma)));
-        cycle.intDstx2 = CInt(Val(fkt_FormatExtractSpecParameter(a, 2, true, kComma)));
+        RaiseAnswerFault(ParseClinchStatisticsRead(a, cycle));
         if (!ask("DERG?"))
             return status;
         cycle.strDergAnswer = a;

@@ -12,6 +12,7 @@
 #include "link/modSerialSps.h"
 #include "paramxfer/modBackupCommands.h"
 #include "paramxfer/modBackupFile.h"
+#include "paramxfer/modProgramAnswers.h"
 #include "paramxfer/modDeviceSettingsFile.h"
 #include "paramxfer/modDownload.h"
 #include "paramxfer/modProgramFileCheck.h"
@@ -65,52 +66,6 @@ struct ProgramFileDamage {
 
 /// Every finite single.
 constexpr double kAnySingle = 3.402823466e38;
-
-/// A number as the instrument and the files write it ("." as decimal mark, four significant figures).
-float Number(const QString& text)
-{
-    return CSingle(fkt_FormatSingleValueAndPrecisionToStr(text, kFormInstrument, kFormLocale, false, false, false));
-}
-
-/// The fields of a text, each keeping only "." "-" and 0-9 (a text without "," is one field).
-QStringList ScannedFields(const QString& text)
-{
-    QStringList fields;
-    QString field;
-    for (qsizetype j = 0; j <= text.size(); ++j) {
-        if (j == text.size() || text.at(j) == QLatin1Char(',')) {
-            fields << field;
-            field.clear();
-            continue;
-        }
-        const QChar c = text.at(j);
-        if (c == QLatin1Char('.') || c == QLatin1Char('-') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
-            field += c;
-    }
-    return fields;
-}
-
-/// Field 1 into the first target, field 2 (when there is one) into the second.
-void Pair(const QString& text, float& first, float& second)
-{
-    const QStringList fields = ScannedFields(text);
-    first = Number(fields.value(0));
-    if (fields.size() > 1)
-        second = Number(fields.value(1));
-}
-
-uint8_t ByteOrZero(const QString& text) { return text.isEmpty() ? uint8_t(0) : CByte(text); }
-
-/// Four limits from an answer or file value: numeric fields 1 to 4 into positions 1 to 4.
-void FourLimits(const QString& text, float& a, float& b, float& c, float& d)
-{
-    float* targets[4] = {&a, &b, &c, &d};
-    for (uint8_t k = 1; k <= 4; ++k)
-        *targets[k - 1] = Number(fkt_FormatExtractSpecParameter(text, k, true, QStringLiteral(",")));
-}
-
-/// The locale-form text of a number read as the instrument writes it (RAST is held this way).
-QString LocaleNumberText(const QString& text) { return SngToLocaleStr(Number(text)); }
 
 /// The program defaults that every read starts from.
 void ResetBeforeRead()
@@ -191,7 +146,7 @@ private:
     }
     float numberKey(const QString& key, const QString& defaultValue) const
     {
-        return Number(checked(key, defaultValue, -kAnySingle, kAnySingle));
+        return ProgramNumber(checked(key, defaultValue, -kAnySingle, kAnySingle));
     }
 
     void curveTables();
@@ -248,21 +203,21 @@ void FileProgramReader::run()
     fkt_FormatSplit4ParameterToSingle(read(QStringLiteral("SCAL"), QStringLiteral("0,100,0,100")), m.SCAL1, m.SCAL2,
                                       m.SCAL3, m.SCAL4);
     m.MFKT = read(QStringLiteral("MFKT"), QStringLiteral("Y=F(X)"));
-    m.RAST = LocaleNumberText(read(QStringLiteral("RAST"), QStringLiteral("0.015")));
+    m.RAST = ProgramLocaleNumberText(read(QStringLiteral("RAST"), QStringLiteral("0.015")));
     m.BZUG = read(QStringLiteral("BZUG"), QStringLiteral("ABS"));
     m.TRGP = numberKey(QStringLiteral("TRGP"), QStringLiteral("10"));
     m.UKPT = read(QStringLiteral("UKPT"), QStringLiteral("XMAX"));
     m.STMD = read(QStringLiteral("STMD"), QStringLiteral("EXTERN"));
-    Pair(read(m.STMD == QLatin1String("INTERNY") ? QStringLiteral("STSY") : QStringLiteral("STSP"), QStringLiteral("1,10")),
+    ProgramPair(read(m.STMD == QLatin1String("INTERNY") ? QStringLiteral("STSY") : QStringLiteral("STSP"), QStringLiteral("1,10")),
          m.STSP1, m.STSP2);
     m.XNOR_STATE = byteKey(QStringLiteral("XNOR_STATE"), QStringLiteral("0"));
     m.XNOR_VOLT = byteKey(QStringLiteral("XNOR_VOLT"), QStringLiteral("5"));
-    Pair(read(QStringLiteral("SKAX"), QStringLiteral("0,10")), m.SKAX1, m.SKAX2);
-    Pair(read(QStringLiteral("SKAY"), QStringLiteral("0,100")), m.SKAY1, m.SKAY2);
-    Pair(read(QStringLiteral("KALX"), QStringLiteral("0.035,2.547")), m.KALX1, m.KALX2);
+    ProgramPair(read(QStringLiteral("SKAX"), QStringLiteral("0,10")), m.SKAX1, m.SKAX2);
+    ProgramPair(read(QStringLiteral("SKAY"), QStringLiteral("0,100")), m.SKAY1, m.SKAY2);
+    ProgramPair(read(QStringLiteral("KALX"), QStringLiteral("0.035,2.547")), m.KALX1, m.KALX2);
     m.STWX = numberKey(QStringLiteral("STWX"), QStringLiteral("0.0"));
     m.STTX = numberKey(QStringLiteral("STTX"), QStringLiteral("1.0"));
-    Pair(read(QStringLiteral("KALY"), QStringLiteral("0.048,0.919")), m.KALY1, m.KALY2);
+    ProgramPair(read(QStringLiteral("KALY"), QStringLiteral("0.048,0.919")), m.KALY1, m.KALY2);
     const QString ypie = read(QStringLiteral("YPIE"), QString());
     // The sensor kind of a program from a file is the program's own: no device slot is touched.
     if (!ypie.isEmpty()) {
@@ -314,12 +269,12 @@ void FileProgramReader::run()
     m.BPBE = byteKey(QStringLiteral("BPBE"), QStringLiteral("0"));
     m.RBWE = numberKey(QStringLiteral("RBWE"), QStringLiteral("0.0"));
     m.BPWE = numberKey(QStringLiteral("BPWE"), QStringLiteral("0.0"));
-    m.VAAE = Number(fkt_FormatConvTransferValue(read(QStringLiteral("VAAE"), QStringLiteral("0.0"))));
+    m.VAAE = ProgramNumber(fkt_FormatConvTransferValue(read(QStringLiteral("VAAE"), QStringLiteral("0.0"))));
     m.BPYS = numberKey(QStringLiteral("BPYS"), QStringLiteral("0.0"));
-    m.VAAD = Number(fkt_FormatConvTransferValue(read(QStringLiteral("VAAD"), QStringLiteral("0.0"))));
-    m.VAAB = Number(fkt_FormatConvTransferValue(read(QStringLiteral("VAAB"), QStringLiteral("0.0"))));
-    m.VAAC = Number(fkt_FormatConvTransferValue(read(QStringLiteral("VAAC"), QStringLiteral("0.0"))));
-    m.VAAA = Number(fkt_FormatConvTransferValue(read(QStringLiteral("VAAA"), QStringLiteral("0.0"))));
+    m.VAAD = ProgramNumber(fkt_FormatConvTransferValue(read(QStringLiteral("VAAD"), QStringLiteral("0.0"))));
+    m.VAAB = ProgramNumber(fkt_FormatConvTransferValue(read(QStringLiteral("VAAB"), QStringLiteral("0.0"))));
+    m.VAAC = ProgramNumber(fkt_FormatConvTransferValue(read(QStringLiteral("VAAC"), QStringLiteral("0.0"))));
+    m.VAAA = ProgramNumber(fkt_FormatConvTransferValue(read(QStringLiteral("VAAA"), QStringLiteral("0.0"))));
     m.RBDK = byteKey(QStringLiteral("RBDK"), QStringLiteral("4"));
     // Two values are the outer limits; the warning limits then take the same values.
     auto limits = [&](const QString& key, float& a, float& b, float& c, float& d) {
@@ -327,11 +282,11 @@ void FileProgramReader::run()
         if (value.isEmpty())
             return;
         if (!fkt_FormatExtractSpecParameter(value, 4, true, QStringLiteral(",")).isEmpty()) {
-            FourLimits(value, a, b, c, d);
+            ProgramFourLimits(value, a, b, c, d);
             return;
         }
-        a = Number(fkt_FormatExtractSpecParameter(value, 1, true, QStringLiteral(",")));
-        d = Number(fkt_FormatExtractSpecParameter(value, 2, true, QStringLiteral(",")));
+        a = ProgramNumber(fkt_FormatExtractSpecParameter(value, 1, true, QStringLiteral(",")));
+        d = ProgramNumber(fkt_FormatExtractSpecParameter(value, 2, true, QStringLiteral(",")));
         b = a;
         c = d;
     };
@@ -452,7 +407,6 @@ private:
         return answer;
     }
 
-    QString numeric(const QString& text) { return fkt_FormatFilterOnlyNumericValue(query(text)); }
     void item(std::initializer_list<int> texts) { transferProgressState().varTransferItem = fkt_ProgressProgramItem(texts, m_program); }
 
     void envelopeBlock();
@@ -480,73 +434,60 @@ void InstrumentProgramReader::run()
         command(select);
     step();
 
+    // Each answer goes to its parser; one that cannot be taken apart ends the read through its trap.
     m.PNAM = query(QStringLiteral("PNAM?"));
     m.BDEX = query(QStringLiteral("BDEX?"));
     m.BDEY = query(QStringLiteral("BDEY?"));
-    m.EINX = CByte(query(QStringLiteral("EINX?")));
-    m.EINY = CByte(query(QStringLiteral("EINY?")));
+    RaiseAnswerFault(ParseProgramByte(query(QStringLiteral("EINX?")), m.EINX));
+    RaiseAnswerFault(ParseProgramByte(query(QStringLiteral("EINY?")), m.EINY));
     for (int k = 1; k <= 5; ++k)
-        m.MFRE_MESS[static_cast<size_t>(k)] = CByte(query(QStringLiteral("MFRE? MESS") + QString::number(k)));
-    m.MFRE_MESS[6] = ByteOrZero(query(QStringLiteral("MFRE? MESS6")));
+        RaiseAnswerFault(ParseProgramByte(query(QStringLiteral("MFRE? MESS") + QString::number(k)), m.MFRE_MESS[static_cast<size_t>(k)]));
+    RaiseAnswerFault(ParseProgramByteOrZero(query(QStringLiteral("MFRE? MESS6")), m.MFRE_MESS[6]));
     m.CLIN = 0;
     if (firmware(kFirmwareEnvelope))
-        m.CLIN = CByte(query(QStringLiteral("CLIN?")));
+        RaiseAnswerFault(ParseProgramByte(query(QStringLiteral("CLIN?")), m.CLIN));
     m.FRBD = 0;
     if (firmware(kFirmwareClinch)) {
-        m.FRBD = CByte(query(QStringLiteral("FRBD?")));
+        RaiseAnswerFault(ParseProgramByte(query(QStringLiteral("FRBD?")), m.FRBD));
         m.DCNT = query(QStringLiteral("DCNT?"));
     }
     m.MFRE_MESS[7] = m.MFRE_MESS[8] = 0;
     if (m.FRBD == 1 && m.CLIN == 1) {
-        m.MFRE_MESS[7] = ByteOrZero(query(QStringLiteral("MFRE? MESS7")));
-        m.MFRE_MESS[8] = ByteOrZero(query(QStringLiteral("MFRE? MESS8")));
+        RaiseAnswerFault(ParseProgramByteOrZero(query(QStringLiteral("MFRE? MESS7")), m.MFRE_MESS[7]));
+        RaiseAnswerFault(ParseProgramByteOrZero(query(QStringLiteral("MFRE? MESS8")), m.MFRE_MESS[8]));
     }
-    m.MRED = ByteOrZero(query(QStringLiteral("MRED?")));
-    m.MERG = query(QStringLiteral("MERG?"));
-    if (!m.MERG.isEmpty())
-        m.MERG = fkt_FormatExtractSpecParameter(m.MERG, 1, true, QStringLiteral(",")) + QLatin1Char(',')
-                 + fkt_FormatExtractSpecParameter(m.MERG, 2, true, QStringLiteral(","));
-    m.AUSC = CByte(query(QStringLiteral("AUSC?")));
-    fkt_FormatSplit4ParameterToSingle(query(QStringLiteral("SCAL?")), m.SCAL1, m.SCAL2, m.SCAL3, m.SCAL4);
+    RaiseAnswerFault(ParseProgramByteOrZero(query(QStringLiteral("MRED?")), m.MRED));
+    RaiseAnswerFault(ParseProgramCounters(query(QStringLiteral("MERG?")), m.MERG));
+    RaiseAnswerFault(ParseProgramByte(query(QStringLiteral("AUSC?")), m.AUSC));
+    RaiseAnswerFault(ParseProgramScale(query(QStringLiteral("SCAL?")), m));
     m.MFKT = query(QStringLiteral("MFKT?"));
-    m.RAST = LocaleNumberText(numeric(QStringLiteral("RAST?")));
+    RaiseAnswerFault(ParseProgramGrid(query(QStringLiteral("RAST?")), m.RAST));
     m.BZUG = query(QStringLiteral("BZUG?"));
-    m.TRGP = Number(numeric(QStringLiteral("TRGP?")));
+    RaiseAnswerFault(ParseProgramValue(query(QStringLiteral("TRGP?")), m.TRGP));
     m.UKPT = query(QStringLiteral("UKPT?"));
     m.STMD = query(QStringLiteral("STMD?"));
-    Pair(query(m.STMD == QLatin1String("INTERNY") ? QStringLiteral("STSY?") : QStringLiteral("STSP?")), m.STSP1, m.STSP2);
-    Pair(query(QStringLiteral("SKAX?")), m.SKAX1, m.SKAX2);
-    Pair(query(QStringLiteral("SKAY?")), m.SKAY1, m.SKAY2);
-    Pair(query(QStringLiteral("KALX?")), m.KALX1, m.KALX2);
-    m.STWX = Number(numeric(QStringLiteral("STWX?")));
-    m.STTX = Number(numeric(QStringLiteral("STTX?")));
-    Pair(query(QStringLiteral("KALY?")), m.KALY1, m.KALY2);
+    RaiseAnswerFault(ParseProgramPair(query(m.STMD == QLatin1String("INTERNY") ? QStringLiteral("STSY?") : QStringLiteral("STSP?")),
+                          m.STSP1, m.STSP2));
+    RaiseAnswerFault(ParseProgramPair(query(QStringLiteral("SKAX?")), m.SKAX1, m.SKAX2));
+    RaiseAnswerFault(ParseProgramPair(query(QStringLiteral("SKAY?")), m.SKAY1, m.SKAY2));
+    RaiseAnswerFault(ParseProgramPair(query(QStringLiteral("KALX?")), m.KALX1, m.KALX2));
+    RaiseAnswerFault(ParseProgramValue(query(QStringLiteral("STWX?")), m.STWX));
+    RaiseAnswerFault(ParseProgramValue(query(QStringLiteral("STTX?")), m.STTX));
+    RaiseAnswerFault(ParseProgramPair(query(QStringLiteral("KALY?")), m.KALY1, m.KALY2));
     if (!m_piezo) {
-        m.STWY = Number(numeric(QStringLiteral("STWY?")));
-        m.STTY = Number(numeric(QStringLiteral("STTY?")));
+        RaiseAnswerFault(ParseProgramValue(query(QStringLiteral("STWY?")), m.STWY));
+        RaiseAnswerFault(ParseProgramValue(query(QStringLiteral("STTY?")), m.STTY));
         m.STAR = query(QStringLiteral("STAR?"));
-        const QStringList ydms = ScannedFields(query(QStringLiteral("YDMS?")));
-        m.YDMS_STATE = CByte(ydms.value(0));
-        if (ydms.size() > 1)
-            m.YDMS_EXCITATION = ydms.value(1);
-        if (ydms.size() > 2)
-            m.YDMS_RATING = Number(ydms.value(2));
-        if (ydms.size() > 3)
-            m.YDMS_END = Number(ydms.value(3));
-        if (ydms.size() > 4)
-            m.YDMS_USE = Number(ydms.value(4));
+        RaiseAnswerFault(ParseProgramStrainGauge(query(QStringLiteral("YDMS?")), m));
     } else {
         m.STAR = QStringLiteral("X");
-        m.YPIE = CInt(numeric(QStringLiteral("YPIE?")));
+        RaiseAnswerFault(ParseProgramFilteredWhole(query(QStringLiteral("YPIE?")), m.YPIE));
     }
-    const QStringList xnor = ScannedFields(query(QStringLiteral("XNOR?")));
-    m.XNOR_STATE = CByte(xnor.value(0));
-    if (xnor.size() > 1)
-        m.XNOR_VOLT = CByte(xnor.value(1));
-    m.INVX = CByte(numeric(QStringLiteral("INVX?")));
-    m.INVY = CByte(numeric(QStringLiteral("INVY?")));
-    m.TRAX = CByte(numeric(QStringLiteral("TRAX?")));
-    m.TRAY = CByte(numeric(QStringLiteral("TRAY?")));
+    RaiseAnswerFault(ParseProgramZeroing(query(QStringLiteral("XNOR?")), m));
+    RaiseAnswerFault(ParseProgramFilteredByte(query(QStringLiteral("INVX?")), m.INVX));
+    RaiseAnswerFault(ParseProgramFilteredByte(query(QStringLiteral("INVY?")), m.INVY));
+    RaiseAnswerFault(ParseProgramFilteredByte(query(QStringLiteral("TRAX?")), m.TRAX));
+    RaiseAnswerFault(ParseProgramFilteredByte(query(QStringLiteral("TRAY?")), m.TRAY));
     m.FILX = query(QStringLiteral("FILX?"));
     m.FILY = query(QStringLiteral("FILY?"));
     m.HKRV = m.HSTA = 0;
@@ -571,16 +512,15 @@ void InstrumentProgramReader::envelopeBlock()
     EnvelopeEditState& env = envelopeEditState();
     item({kTextSettings, kTextEnvelope});
     m.HCNT = query(QStringLiteral("HCNT?"));
-    m.HKRV = CByte(query(QStringLiteral("HKRV?")));
-    env.sngHkDeltaY = Number(numeric(QStringLiteral("HDEY?")));
-    fkt_FormatSplit4ParameterToSingle(numeric(QStringLiteral("HXGR?")), env.sngHkXMin, env.sngHkXMax, env.sngHkRefXFirst,
-                                      env.sngHkRefXLast);
-    m.TREN = CByte(query(QStringLiteral("TREN?")));
+    RaiseAnswerFault(ParseProgramByte(query(QStringLiteral("HKRV?")), m.HKRV));
+    RaiseAnswerFault(ParseProgramValue(query(QStringLiteral("HDEY?")), env.sngHkDeltaY));
+    RaiseAnswerFault(ParseProgramEnvelopeRange(query(QStringLiteral("HXGR?")), env));
+    RaiseAnswerFault(ParseProgramByte(query(QStringLiteral("TREN?")), m.TREN));
     m.TCNT = query(QStringLiteral("TCNT?"));
-    m.TDEY = Number(numeric(QStringLiteral("TDEY?")));
-    m.TGEW = CInt(query(QStringLiteral("TGEW?")));
-    m.HSTA = CByte(query(QStringLiteral("HSTA?")));
-    env.intHkPointCount = CInt(query(QStringLiteral("RANZ?")));
+    RaiseAnswerFault(ParseProgramValue(query(QStringLiteral("TDEY?")), m.TDEY));
+    RaiseAnswerFault(ParseProgramWhole(query(QStringLiteral("TGEW?")), m.TGEW));
+    RaiseAnswerFault(ParseProgramByte(query(QStringLiteral("HSTA?")), m.HSTA));
+    RaiseAnswerFault(ParseProgramWhole(query(QStringLiteral("RANZ?")), env.intHkPointCount));
     if (m.HSTA != 1)
         return;
     if (!curveQueries()) {
@@ -638,22 +578,19 @@ void InstrumentProgramReader::clinchBlock()
     if (!firmware(kFirmwareClinch))
         return;
     ProgramModel& m = programModel();
-    m.RBFU = CByte(query(QStringLiteral("RBFU?")));
-    m.BPFU = CByte(query(QStringLiteral("BPFU?")));
-    m.RBBE = CByte(query(QStringLiteral("RBBE?")));
-    m.BPBE = CByte(query(QStringLiteral("BPBE?")));
-    m.RBWE = Number(numeric(QStringLiteral("RBWE?")));
-    m.BPWE = Number(numeric(QStringLiteral("BPWE?")));
-    m.VAAE = Number(fkt_FormatConvTransferValue(numeric(QStringLiteral("VAAE?"))));
-    m.BPYS = Number(numeric(QStringLiteral("BPYS?")));
-    m.VAAD = Number(fkt_FormatConvTransferValue(numeric(QStringLiteral("VAAD?"))));
-    m.VAAB = Number(fkt_FormatConvTransferValue(numeric(QStringLiteral("VAAB?"))));
-    m.VAAC = Number(fkt_FormatConvTransferValue(numeric(QStringLiteral("VAAC?"))));
-    m.VAAA = Number(fkt_FormatConvTransferValue(numeric(QStringLiteral("VAAA?"))));
-    const QString rbdk = query(QStringLiteral("RBDK?"));
-    m.RBDK = IsNumeric(rbdk) ? CByte(rbdk) : uint8_t(4);
-    FourLimits(query(QStringLiteral("RBGR?")), m.RBGR1, m.RBGR2, m.RBGR3, m.RBGR4);
-    FourLimits(query(QStringLiteral("BPGR?")), m.BPGR1, m.BPGR2, m.BPGR3, m.BPGR4);
+    for (auto [request, target] : {std::pair{"RBFU?", &m.RBFU}, std::pair{"BPFU?", &m.BPFU},
+                                   std::pair{"RBBE?", &m.RBBE}, std::pair{"BPBE?", &m.BPBE}})
+        RaiseAnswerFault(ParseProgramByte(query(QString::fromLatin1(request)), *target));
+    RaiseAnswerFault(ParseProgramValue(query(QStringLiteral("RBWE?")), m.RBWE));
+    RaiseAnswerFault(ParseProgramValue(query(QStringLiteral("BPWE?")), m.BPWE));
+    RaiseAnswerFault(ParseProgramTransferValue(query(QStringLiteral("VAAE?")), m.VAAE));
+    RaiseAnswerFault(ParseProgramValue(query(QStringLiteral("BPYS?")), m.BPYS));
+    for (auto [request, target] : {std::pair{"VAAD?", &m.VAAD}, std::pair{"VAAB?", &m.VAAB},
+                                   std::pair{"VAAC?", &m.VAAC}, std::pair{"VAAA?", &m.VAAA}})
+        RaiseAnswerFault(ParseProgramTransferValue(query(QString::fromLatin1(request)), *target));
+    RaiseAnswerFault(ParseProgramClinchClasses(query(QStringLiteral("RBDK?")), m.RBDK));
+    RaiseAnswerFault(ParseProgramLimits(query(QStringLiteral("RBGR?")), m.RBGR1, m.RBGR2, m.RBGR3, m.RBGR4));
+    RaiseAnswerFault(ParseProgramLimits(query(QStringLiteral("BPGR?")), m.BPGR1, m.BPGR2, m.BPGR3, m.BPGR4));
 }
 
 void InstrumentProgramReader::window(int w)
@@ -671,14 +608,8 @@ void InstrumentProgramReader::window(int w)
         if (win.FTYP != QLatin1String("BLOCK"))
             win.FAUS = ask(QStringLiteral("FAUS? ") + number);
     }
-    fkt_FormatSplit4ParameterToSingle(ask(QStringLiteral("FGRZ? ") + number), win.FGRZ1, win.FGRZ2, win.FGRZ3, win.FGRZ4);
-    const QString trend = ask(QStringLiteral("FTRE? ") + number);
-    if (trend.size() < 6) {
-        win.FTRE1 = win.FGRZ3;
-        win.FTRE2 = win.FGRZ4;
-    } else {
-        fkt_FormatSplit2ParameterToSingle(trend, win.FTRE1, win.FTRE2);
-    }
+    RaiseAnswerFault(ParseProgramWindowLimits(ask(QStringLiteral("FGRZ? ") + number), win));
+    RaiseAnswerFault(ParseProgramWindowTrend(ask(QStringLiteral("FTRE? ") + number), win));
     win.intWindowLimitsEdited = 0;
     step();
 }
