@@ -45,6 +45,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -833,4 +834,37 @@ TEST_F(ProgramEditor, QuitClickedWhileTheEditorComesToTheFrontEndsItAndNothingOf
         EXPECT_EQ(frmProgram::loaded(), nullptr);
         EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.first().text.toStdString();
     }
+}
+
+TEST_F(ProgramEditor, QuitClickedAtMachineSpeedWhileTheSettingsDialogComesToTheFrontClosesTheEditor)
+{
+    // The press on Quit lands, the window system then hands the keyboard to the instrument settings
+    // dialog (and, in the second case, back to the editor), and the release follows on Quit: a click,
+    // with no time between its events.
+    const int16_t slot = Station();
+    frmParameterize* p = OpenStation(slot);
+    ASSERT_NE(p, nullptr);
+    for (const bool editorBackInFront : {false, true}) {
+        SCOPED_TRACE(editorBackInFront);
+        p->cmdProgram[1]->click();
+        const QPointer<frmProgram> editor(frmProgram::loaded());
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == editor; }, 5000));
+        QWindow* window = editor->windowHandle();
+        const QPoint quit = editor->cmdCancel->mapTo(editor.data(), editor->cmdCancel->rect().center());
+        p->activateWindow();
+        QTest::mousePress(window, Qt::LeftButton, {}, quit);
+        if (editorBackInFront)
+            editor->activateWindow();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), editorBackInFront ? static_cast<QWidget*>(editor.data()) : p);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, quit);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 5000)) << "the click on Quit closed the editor";
+        EXPECT_EQ(frmProgram::loaded(), nullptr);
+        if (editor) {
+            editor->cmdCancel->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 5000));
+        }
+    }
+    EXPECT_TRUE(ui->boxes.isEmpty());
 }
