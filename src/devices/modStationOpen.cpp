@@ -201,7 +201,7 @@ int16_t fkt_SerialOpenDevice(int16_t address)
         [&](const RuntimeError& e) -> int16_t {
             errorInfo().lngErrNumber = e.number;
             errorInfo().strErrDescription = e.description;
-            sub_SerialShowError(e.description + QStringLiteral(": 'fkt_SerialOpenDevice'"), e.number, 0);
+            sub_SerialShowError(e.description, e.number, 0);
             return result;
         });
 }

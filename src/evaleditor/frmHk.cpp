@@ -270,6 +270,11 @@ void frmHk::subHkLoadAllFormResStrings()
     chkTrendBlock->setText(SwitchCaption(2309, true));
     labTrendDelta->setText(T(2209));
     labTrendWeight->setText(T(2210));
+    // Their refusal of typed letters names them as their labels do.
+    txtEnvelopeXMin->setValueName(T(2204));
+    txtEnvelopeXMax->setValueName(T(2205));
+    txtEnvelopeDeltaY->setValueName(T(2206));
+    txtTrendDelta->setValueName(T(2209));
     fraClinch->setTitle(T(2214));
     chkResetClinch->setText(T(2220));
     fraEditor1->setTitle(T(2216));

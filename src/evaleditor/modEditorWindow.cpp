@@ -185,6 +185,11 @@ void SetEditorZoomAndButtonCaptions(QWidget* window)
     caption("labZoomXmax", 2144);
     caption("labZoomYmin", 2145);
     caption("labZoomYmax", 2146);
+    // The zoom fields' refusal of typed letters names them as their labels do.
+    const char* const zoomFields[] = {"txtZoomXMin", "txtZoomXMax", "txtZoomYMin", "txtZoomYMax"};
+    for (int i = 0; i < 4; ++i)
+        FormControl<CWNumEdit>(window, QLatin1String(zoomFields[i]))
+            ->setValueName(fkt_SystemGetText(2140) + QLatin1Char(' ') + fkt_SystemGetText(2143 + i));
     caption("cmdTipp", 8805);
     caption("cmdOK", 2221);
     caption("cmdCancel", 2222);

@@ -3,17 +3,20 @@
 #include "graph/CWColor.h"
 #include "graph/CWGraphModel.h"
 #include "toolbox/modConvert.h"
+#include "toolbox/modCtrlChars.h"
+#include "toolbox/modFormControls.h"
 #include "toolbox/modFormatNumber.h"
+#include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOption>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -21,8 +24,10 @@ namespace tormelle {
 
 namespace {
 
-/// "The entered value is invalid!"
-constexpr int32_t kTextInvalidNumber = 7312;
+constexpr int32_t kTextInvalidNumberFor = 7309;  ///< "The entered value for %% is invalid!"
+constexpr int32_t kTextPreviousRestored = 7311;  ///< "The previous number value is being restored."
+constexpr int32_t kTextInvalidNumber = 7312;     ///< "The entered value is invalid!"
+constexpr int32_t kTextInvalidValue = 7341;      ///< "Invalid Value", the caption
 constexpr int kAcceleratedAfterRepeats = 10;  ///< a held step button takes the larger step after this
 constexpr int kMaxDecimals = 15;
 
@@ -171,7 +176,7 @@ CWNumEdit::CWNumEdit(QWidget* parent) : QWidget(parent)
     connect(m_down, &QToolButton::pressed, this, [this] { m_repeats = 0; });
     connect(m_up, &QToolButton::clicked, this, stepper(1.0));
     connect(m_down, &QToolButton::clicked, this, stepper(-1.0));
-    connect(m_edit, &QLineEdit::returnPressed, this, &CWNumEdit::takeTypedText);
+    connect(m_edit, &QLineEdit::returnPressed, this, [this] { takeTypedText(); });
     applyColors();
     showValue();
 }
@@ -265,13 +270,13 @@ void CWNumEdit::showValue()
     m_edit->setText(FormatValue(m_value, m_format));
 }
 
-void CWNumEdit::takeTypedText()
+bool CWNumEdit::takeTypedText(bool refuse)
 {
     if (m_mode != kNumEditInput)
-        return;
+        return true;
     QString text = m_edit->text().trimmed();
     if (text == FormatValue(m_value, m_format).trimmed())
-        return;
+        return true;
     const NumberFormat f = ParseFormat(m_format);
     const QString prefix = f.prefix.trimmed();
     const QString suffix = f.suffix.trimmed();
@@ -280,41 +285,58 @@ void CWNumEdit::takeTypedText()
     if (!suffix.isEmpty() && text.endsWith(suffix))
         text.chop(suffix.size());
     text = text.trimmed();
-    // Refused: the field keeps its value and says so beside the text.
-    const auto refuse = [this] {
+    if (text.isEmpty()) {
         showValue();
-        QToolTip::showText(m_edit->mapToGlobal(QPoint(0, m_edit->height())), fkt_SystemGetText(kTextInvalidNumber), m_edit);
-    };
-    if (text.isEmpty() || !IsNumericLocale(text)) {
-        if (text.isEmpty())
-            showValue();
-        else
-            refuse();
-        return;
+        return true;
     }
     double typed = 0.0;
-    try {
-        typed = LocaleTextToDouble(text);
-    } catch (const RuntimeError&) {
-        refuse();
-        return;
+    bool number = IsNumericLocale(text);
+    if (number) {
+        try {
+            typed = LocaleTextToDouble(text);
+        } catch (const RuntimeError&) {
+            number = false;
+        }
+    }
+    if (!number) {
+        if (refuse)
+            refuseTypedText();
+        return false;
     }
     setValue(typed);
+    return true;
+}
+
+void CWNumEdit::refuseTypedText()
+{
+    showValue();
+    const QString& name = m_valueName;
+    const QString text = (name.isEmpty() ? fkt_SystemGetText(kTextInvalidNumber) : TextWith(kTextInvalidNumberFor, name))
+        + kLineBreak + fkt_SystemGetText(kTextPreviousRestored).trimmed();
+    const QString caption = fkt_SystemGetText(kTextInvalidValue) + (name.isEmpty() ? QString() : QStringLiteral(": ") + name);
+    const QPointer<CWNumEdit> self(this);
+    sub_SystemMsgBox(text, vbExclamation, caption, 0);
+    // The field keeps the keyboard, with the value it shows again.
+    if (self && m_edit->isVisible() && m_edit->isEnabled())
+        m_edit->setFocus(Qt::OtherFocusReason);
 }
 
 void CWNumEdit::step(double amount)
 {
     if (m_mode != kNumEditInput || !isEnabled())
         return;
-    takeTypedText();
-    setValue(m_value + amount);
+    // A step on text that was refused leaves the value the refusal put back.
+    if (takeTypedText())
+        setValue(m_value + amount);
 }
 
 bool CWNumEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_edit) {
         if (event->type() == QEvent::FocusOut) {
-            takeTypedText();
+            // Left within the window: taken or refused. Another window in front (a box, a menu, the
+            // user's other window): a number is taken, other text waits as typed for the field's end.
+            takeTypedText(FocusLeavesControl(event));
         } else if (event->type() == QEvent::KeyPress) {
             switch (static_cast<QKeyEvent*>(event)->key()) {
             case Qt::Key_Up: step(m_increment); return true;

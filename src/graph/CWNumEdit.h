@@ -8,8 +8,11 @@
 // number as it is.
 //
 // ValueChanged(value, previous) is raised whenever the value changes, by the user or by the program.
-// Mode 0 takes input; mode 1 only displays. Typed text that is no number is refused: the field shows
-// its value again.
+// Mode 0 takes input; mode 1 only displays. Typed text is taken when the field is left within its
+// window, with Return or a step; text that is no number is refused in words, as the program's other
+// number boxes refuse a value: a box names the value (ValueName) and says that the previous value
+// comes back, the field shows its value again and keeps the keyboard. When the field loses the
+// keyboard to another window, text that is no number stays as typed until the field is left.
 
 #include <QString>
 #include <QWidget>
@@ -46,6 +49,10 @@ public:
     void setIncrement(double step);
     double AcceleratedIncrement() const { return m_acceleratedIncrement; }
     void setAcceleratedIncrement(double step);
+    /// The name of the value in the refusal of typed text ("Upper Scale Value Channel X"); without
+    /// one the refusal speaks of "the entered value".
+    QString ValueName() const { return m_valueName; }
+    void setValueName(const QString& name) { m_valueName = name; }
 
     /// The text of a value in a format (the locale's decimal separator).
     static QString FormatValue(double value, const QString& format);
@@ -67,7 +74,11 @@ protected:
 
 private:
     void showValue();
-    void takeTypedText();
+    /// Takes the typed text; text that is no number is refused in words (false), or, with refuse
+    /// false, left as typed.
+    bool takeTypedText(bool refuse = true);
+    /// Shows the value again and says why in a box; the field keeps the keyboard.
+    void refuseTypedText();
     void step(double amount);
     void applyColors();
 
@@ -76,6 +87,7 @@ private:
     QToolButton* m_down = nullptr;
     double m_value = 0.0;
     QString m_format;
+    QString m_valueName;
     int16_t m_mode = kNumEditInput;
     int32_t m_backColorText = 0xFFFFFF;
     int32_t m_buttonColor = 0;

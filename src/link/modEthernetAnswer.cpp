@@ -288,8 +288,7 @@ QString LayoutP(const QString& command)
 QString TimeoutSendReport(const QString& kind, const QString& command)
 {
     return TextWith(9060, kind) + kCrLf2 + TextWith(9061, kLineBreak) + kLineBreak + TextWith(9063, kLineBreak) + kCrLf2
-        + fkt_SystemGetText(9050) + QStringLiteral(": < fkt_SerialSendString >") + kLineBreak + fkt_SystemGetText(9058)
-        + QStringLiteral(": \"") + command + QLatin1Char('"');
+        + fkt_SystemGetText(9058) + QStringLiteral(": \"") + command + QLatin1Char('"');
 }
 
 QString MasterAddress(const QString& masterHex)
@@ -482,13 +481,17 @@ int ReplySequence(const QByteArray& reply)
 
 bool ReplyMatchesSequence(const QByteArray& reply, uint8_t sequence) { return ReplySequence(reply) == sequence; }
 
-QString AnswerTimeoutReportText(const QString& deviceKind, const QString& serialNo, const QString& procTag,
-                                const QString& command)
+QString AnswerTimeoutReportText(const QString& deviceKind, const QString& serialNo, const QString& command)
 {
     return TextWith(9070, deviceKind, serialNo) + kCrLf2 + TextWith(9071, kLineBreak, kLineBreak) + kLineBreak
-        + TextWith(9063, kLineBreak) + kCrLf2 + fkt_SystemGetText(9050) + QStringLiteral(": < ") + procTag
-        + QStringLiteral(" >") + kLineBreak + fkt_SystemGetText(9058) + QStringLiteral(": \"") + command
+        + TextWith(9063, kLineBreak) + kCrLf2 + fkt_SystemGetText(9058) + QStringLiteral(": \"") + command
         + QLatin1Char('"');
+}
+
+QString NoAnswerReportText(const EthernetExchange& x)
+{
+    return LinkNoAnswerText(x.caption, x.serialNo, x.command) + kCrLf2 + TextWith(9061, kLineBreak) + kLineBreak
+        + TextWith(9063, kLineBreak);
 }
 
 // ---- query answers -------------------------------------------------------------------------------
@@ -508,6 +511,7 @@ void EthernetAnswerCollector::Restart(const EthernetExchange& exchange)
     KeepText(m_x.sentCommand, exchange.sentCommand);
     m_x.sequence = exchange.sequence;
     KeepText(m_x.serialNo, exchange.serialNo);
+    KeepText(m_x.caption, exchange.caption);
     m_x.key = exchange.key;
     KeepText(m_x.deviceKind, exchange.deviceKind);
     KeepText(m_x.masterHostIp, exchange.masterHostIp);
@@ -787,7 +791,9 @@ EthernetOutcome EthernetAnswerCollector::TimedOut() const
     if (m_x.reportTimeouts == -1) {
         o.report = true;
         o.reportNumber = 231;
-        o.reportText = AnswerTimeoutReportText(m_x.deviceKind, m_x.serialNo, QStringLiteral("fkt_SerialReadString"), m_x.command);
+        // Nothing at all from the station is no answer; a reply that did not make the answer whole is one.
+        o.reportText = m_lastReply.isEmpty() ? NoAnswerReportText(m_x)
+                                             : AnswerTimeoutReportText(m_x.deviceKind, m_x.serialNo, m_x.command);
     }
     if (m_lastReply == kBusy) {
         o.lastErrorNo = 515;
@@ -871,7 +877,7 @@ EthernetOutcome EthernetAckJudge::TimedOut() const
     if (m_x.reportTimeouts == -1 && !m_x.command.toUpper().contains(QLatin1String("MAST! "))) {
         o.report = true;
         o.reportNumber = 231;
-        o.reportText = AnswerTimeoutReportText(m_x.deviceKind, m_x.serialNo, QStringLiteral("fkt_SerialSendString"), m_x.command);
+        o.reportText = NoAnswerReportText(m_x);
     }
     return o;
 }

@@ -22,6 +22,7 @@ struct EthernetExchange {
     QString sentCommand;     ///< the command as sent (a table block differs from the whole command)
     uint8_t sequence = 0;    ///< sequence number of the request
     QString serialNo;        ///< serial number of the addressed station
+    QString caption;         ///< that station's name in the device list (the reports name it)
     ScramblerKey key{};      ///< that station's scrambler key
     QString deviceKind;      ///< instrument kind for the texts ("TARVENTIS 4720")
     QString masterHostIp;    ///< address of the host that holds the instrument (8 hex figures)
@@ -71,9 +72,12 @@ int ReplySequence(const QByteArray& reply);
 /// The sequence field of a reply (figures only) equals the number.
 bool ReplyMatchesSequence(const QByteArray& reply, uint8_t sequence);
 
-/// The text of the answer time-out report (number 231) of the given procedure.
-QString AnswerTimeoutReportText(const QString& deviceKind, const QString& serialNo, const QString& procTag,
-                                const QString& command);
+/// The text of the answer time-out report (number 231) where the station answered, but not in whole
+/// within the time: what happened, the notes and the command.
+QString AnswerTimeoutReportText(const QString& deviceKind, const QString& serialNo, const QString& command);
+/// The text of the report (number 231) where nothing came from the station within the time: which
+/// station did not answer which command, and the notes.
+QString NoAnswerReportText(const EthernetExchange& x);
 
 /// The first four fields of an answer block and where its text begins (known only where the block
 /// holds its four commas before its end mark).

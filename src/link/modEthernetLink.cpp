@@ -138,6 +138,7 @@ void FillExchange(EthernetExchange& x, int16_t slot, const QString& sentCommand)
         || x.serialNo.size() != station.strSerialNo.size())
         x.key = ScramblerKeyFor(station.strSerialNo);
     KeepText(x.serialNo, station.strSerialNo);
+    KeepText(x.caption, station.strCaption);
     KeepText(x.deviceKind, appPaths().strDeviceKind);
     KeepText(x.masterHostIp, ctx.strMasterHostIp);
     x.reportTimeouts = ctx.intReportTimeouts;

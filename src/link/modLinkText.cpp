@@ -9,9 +9,9 @@ namespace tormelle {
 
 QString AnsiChar(int code) { return FromAnsi(QByteArray(1, static_cast<char>(code))); }
 
-QString LinkFunctionTag(const QString& procName)
+QString LinkNoAnswerText(const QString& caption, const QString& serialNo, const QString& command)
 {
-    return kLineBreak + fkt_SystemGetText(9050) + QStringLiteral(": '") + procName + QLatin1Char('\'');
+    return TextWith(7720, caption.trimmed().isEmpty() ? serialNo : caption, serialNo, command);
 }
 
 QString LinkDeviceKind() { return appPaths().strDeviceKind; }

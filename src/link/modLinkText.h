@@ -9,9 +9,10 @@ namespace tormelle {
 
 /// The one-character text of an ANSI (Windows-1252) code.
 QString AnsiChar(int code);
-/// CR LF, text 9050 ("Function"), ": '", the procedure's name and "'" — the tail of the link's
-/// reports of trapped run-time errors.
-QString LinkFunctionTag(const QString& procName);
+/// The lead of a report on a station that did not answer in time, in words: "Station 'Press 1'
+/// (serial number 1234567) did not answer "MSTA?"." (text 7720; a station without a name goes by its
+/// serial number). The link's reports say what happened and name the command, never a procedure.
+QString LinkNoAnswerText(const QString& caption, const QString& serialNo, const QString& command);
 /// The instrument kind text that fills the reports' placeholders ("TARVENTIS 4720").
 QString LinkDeviceKind();
 

@@ -48,9 +48,13 @@ SerialErrorBox SerialErrorBoxFor(const QString& message, int32_t number, int com
     case 8012:
         return {interfaceError, TextWith(9100, QString::number(comNumber)) + br + fkt_SystemGetText(9101) + br + br
                                     + codeLine(number)};
+    case kReportSendTimeout:
+    case kReportAnswerTimeout:
+        // A station that did not answer (in whole) in time: the report says so in words.
+        return {interfaceError, message + br + br + codeLine(number)};
     default:
-        return {fkt_SystemGetText(9104),
-                fkt_SystemGetText(9102) + QStringLiteral(": ") + message + br + codeLine(number)};
+        // The report's words; its number only as the detail at the end.
+        return {fkt_SystemGetText(9104), message + br + br + codeLine(number)};
     }
 }
 

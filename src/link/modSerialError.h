@@ -30,7 +30,9 @@ private:
     bool m_outer;
 };
 
-/// The box the reporter shows for a number: caption and text.
+/// The box the reporter shows for a number: caption and text. The text says in words what happened
+/// (the report's own words, or the port's trouble for its numbers); the number is the detail of its
+/// last line ("Error code: 231").
 struct SerialErrorBox {
     QString caption;
     QString text;

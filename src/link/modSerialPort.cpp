@@ -3,7 +3,6 @@
 #include "link/CommContext.h"
 #include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
-#include "link/modLinkText.h"
 #include "link/modSerialError.h"
 #include "link/modSerialSps.h"
 #include "link/modSpsServer.h"
@@ -165,7 +164,7 @@ int16_t fkt_SerialInitInterface(int16_t timingMode, int16_t showErrors)
             errorInfo().strErrDescription = e.description;
             errorInfo().lngErrNumber = e.number;
             if (showErrors == kTrue)
-                sub_SerialShowError(e.description + LinkFunctionTag(QStringLiteral("fkt_SerialInitInterface")), e.number, 0);
+                sub_SerialShowError(e.description, e.number, 0);
             return (e.number == kErrObjectMissing || isPortUnusableError(e.number)) ? kLinkInterfaceUnusable
                                                                                    : kLinkFailed;
         });
@@ -280,7 +279,7 @@ int16_t fkt_SerialInitSpsInterface(int16_t showErrors)
             SpsLinkState& sps = spsLinkState();
             if (showErrors == kTrue || !sps.bPortFailureShown) {
                 sps.bPortFailureShown = true;
-                sub_SerialShowError(e.description + LinkFunctionTag(QStringLiteral("fkt_SerialInitSpsInterface")), e.number, kTrue);
+                sub_SerialShowError(e.description, e.number, kTrue);
             }
             return isPortUnusableError(e.number) ? kLinkInterfaceUnusable : kLinkFailed;
         });

@@ -44,22 +44,21 @@ QString commandTail()
         + QLatin1Char('"');
 }
 
-/// Reports R, S1 and S2: the time-out text with the station's serial number, a note, the procedure tag.
-QString answerTimeoutMessage(int16_t slot, int noteNumber, const char* tag)
+/// Reports R, S1 and S2: the time-out text with the station's serial number, a note, the command.
+QString answerTimeoutMessage(int16_t slot, int noteNumber)
 {
     const QString& br = kLineBreak;
     const QString serialNo = deviceList().slot(slot).strSerialNo;
     return TextWith(9070, LinkDeviceKind(), serialNo) + br + br + TextWith(noteNumber, br, br) + br
-        + TextWith(9063, br) + br + br + fkt_SystemGetText(9050) + QLatin1String(tag) + commandTail();
+        + TextWith(9063, br) + br + commandTail();
 }
 
-/// Report E of a trapped run-time error.
-void reportRunTimeError(const RuntimeError& e, const char* procTag)
+/// Report E of a trapped run-time error: its description and the command.
+void reportRunTimeError(const RuntimeError& e)
 {
     errorInfo().strErrDescription = e.description;
     errorInfo().lngErrNumber = e.number;
-    sub_SerialShowError(e.description + kLineBreak + fkt_SystemGetText(9050) + QLatin1String(procTag) + commandTail(),
-                        e.number, 0);
+    sub_SerialShowError(e.description + commandTail(), e.number, 0);
 }
 
 int ansiCode(const QString& oneChar)
@@ -110,7 +109,7 @@ int16_t readSerial(int16_t slot, QString& answer)
             deadline = now() + ctx.lngAnswerTimeout;  // every block of a long answer gets its own time
         if (!arrived) {
             if (ctx.intReportTimeouts == kTrue)
-                sub_SerialShowError(answerTimeoutMessage(slot, 9071, ": < fkt_SerialReadString >"),
+                sub_SerialShowError(answerTimeoutMessage(slot, 9071),
                                     kReportAnswerTimeout, 0);
             ctx.intTransferActive = kFalse;
             setOutcome(203, 9148);
@@ -132,8 +131,7 @@ int16_t readSerial(int16_t slot, QString& answer)
             }
             if (!bccArrived) {
                 if (ctx.intReportTimeouts == kTrue)
-                    sub_SerialShowError(fkt_SystemGetText(9074) + kLineBreak + kLineBreak + fkt_SystemGetText(9050)
-                                            + QStringLiteral(": < fkt_SerialReadString >") + commandTail(),
+                    sub_SerialShowError(fkt_SystemGetText(9074) + kLineBreak + commandTail(),
                                         kLinkBlockCheckError, 0);
                 ctx.intTransferActive = kFalse;
                 setOutcome(208, 9149);
@@ -152,7 +150,7 @@ int16_t readSerial(int16_t slot, QString& answer)
                     + QString::number(bccText.length()) + br + QStringLiteral("BCCstr: ") + bccText + br
                     + QStringLiteral("Befehl: ") + ctx.strLastCommand;
                 if (ctx.intReportTimeouts == kTrue)
-                    sub_SerialShowError(fkt_SystemGetText(9075) + QStringLiteral(" <fkt_SerialReadString>") + br
+                    sub_SerialShowError(fkt_SystemGetText(9075) + br
                                             + fkt_SystemGetText(9076) + QStringLiteral(": ") + received.left(p) + br
                                             + fkt_SystemGetText(9077) + QStringLiteral(": ") + QString::number(computed)
                                             + br + fkt_SystemGetText(9078) + QStringLiteral(": ")
@@ -218,7 +216,7 @@ int16_t fkt_SerialReadString(int16_t slot, QString& answer)
             return result;
         },
         [&](const RuntimeError& e) -> int16_t {
-            reportRunTimeError(e, ": 'fkt_SerialReadString'");
+            reportRunTimeError(e);
             ctx.intTransferActive = kFalse;
             return result;
         });
@@ -232,7 +230,7 @@ int16_t fkt_SerialPolling()
             return kLinkDone;
         },
         [](const RuntimeError& e) -> int16_t {
-            reportRunTimeError(e, ": 'fkt_SerialPolling'");
+            reportRunTimeError(e);
             return kLinkFailed;
         });
 }
@@ -252,7 +250,7 @@ int16_t fkt_SerialSelection(int16_t slot)
             });
             if (!replied) {
                 if (ctx.intReportTimeouts == kTrue)
-                    sub_SerialShowError(answerTimeoutMessage(slot, 9080, ": < fkt_SerialSelection1 >"),
+                    sub_SerialShowError(answerTimeoutMessage(slot, 9080),
                                         kReportAnswerTimeout, 0);
                 fkt_SerialWriteRaw(QString(QChar(EOT)));
                 QThread::msleep(1);
@@ -264,7 +262,7 @@ int16_t fkt_SerialSelection(int16_t slot)
                 return result;
             }
             if (ctx.intReportTimeouts == kTrue)
-                sub_SerialShowError(answerTimeoutMessage(slot, 9071, ": < fkt_SerialSelection2 >"),
+                sub_SerialShowError(answerTimeoutMessage(slot, 9071),
                                     kReportAnswerTimeout, 0);
             return result;
         },
@@ -277,7 +275,7 @@ int16_t fkt_SerialSelection(int16_t slot)
                                      vbExclamation, fkt_SystemGetText(9084), 9082);
                 return result;
             }
-            reportRunTimeError(e, ": 'fkt_SerialSelection'");
+            reportRunTimeError(e);
             return kLinkSelectionError;
         });
 }

@@ -119,12 +119,13 @@ void setOutcome(int16_t number, int textNumber)
     ctx.strLastErrorText = fkt_SystemGetText(textNumber);
 }
 
-QString sendTimeoutMessage()
+/// The station did not acknowledge the command: which station and command, and the notes.
+QString sendTimeoutMessage(int16_t slot, const QString& command)
 {
     const QString& br = kLineBreak;
-    return TextWith(9060, LinkDeviceKind()) + br + br + TextWith(9061, br) + br + TextWith(9063, br) + br + br
-        + fkt_SystemGetText(9050) + QStringLiteral(": < fkt_SerialSendString >") + br + fkt_SystemGetText(9058)
-        + QStringLiteral(": \"") + commContext().strLastCommand + QLatin1Char('"');
+    const DeviceSlot& station = deviceList().slot(slot);
+    return LinkNoAnswerText(station.strCaption, station.strSerialNo, command) + br + br + TextWith(9061, br) + br
+        + TextWith(9063, br);
 }
 
 QString refusalMessage(const QString& command)
@@ -192,7 +193,7 @@ int16_t sendSerial(int16_t slot, const QString& command, bool longCommand, int16
     // closing EOT went out.
     if (!hasReply()) {
         if (ctx.intReportTimeouts == kTrue)
-            sub_SerialShowError(sendTimeoutMessage(), kReportSendTimeout, 0);
+            sub_SerialShowError(sendTimeoutMessage(slot, command), kReportSendTimeout, 0);
         result = kLinkTimeout;
         ctx.intTransferActive = kFalse;
         setOutcome(103, 9168);
@@ -306,9 +307,8 @@ int16_t fkt_SerialSendString(int16_t slot, const QString& command)
         [&](const RuntimeError& e) -> int16_t {
             errorInfo().strErrDescription = e.description;
             errorInfo().lngErrNumber = e.number;
-            sub_SerialShowError(e.description + kLineBreak + fkt_SystemGetText(9050)
-                                    + QStringLiteral(": 'fkt_SerialSendString' <") + fkt_SystemGetText(9058)
-                                    + QStringLiteral(": ") + command + QLatin1Char('>'),
+            sub_SerialShowError(e.description + kLineBreak + fkt_SystemGetText(9058) + QStringLiteral(": \"") + command
+                                    + QLatin1Char('"'),
                                 e.number, 0);
             ctx.intTransferActive = kFalse;
             return result;

@@ -692,9 +692,7 @@ int16_t fkt_MeasGetBasicMeasSettigs(int16_t station, int16_t slot, uint8_t stati
         [&](const RuntimeError& e) -> int16_t {
             errorInfo().strErrDescription = e.description;
             errorInfo().lngErrNumber = e.number;
-            sub_SerialShowError(fkt_SystemGetText(9103) + QStringLiteral(" fkt_MeasGetBasicMeasSettigs") + kCrLf
-                                    + fkt_SystemGetText(9104) + QStringLiteral(": ") + e.description + QLatin1Char('(')
-                                    + QString::number(code) + QStringLiteral(")."),
+            sub_SerialShowError(e.description + QStringLiteral(" (") + QString::number(code) + QStringLiteral(")."),
                                 e.number, 0);
             return code;
         });

@@ -20,6 +20,7 @@ int Main(QApplication& app)
         appPaths().dblTwipsPerPixel = TwipsPerPixelForDpi(static_cast<int>(screen->logicalDotsPerInchX()));
     setUiServices(std::make_unique<WidgetUiServices>());
     sub_FormatKeepWindowsOnScreen();
+    sub_FormatKeepClicksAcrossWindowChanges();
 
     int exitCode = 0;
     {

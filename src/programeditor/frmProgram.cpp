@@ -907,6 +907,7 @@ void frmProgram::subProgramLoadAllFormResStrings()
 {
     TrapErrorsVoid("subProgramLoadAllFormResStrings", [&] {
         fkt_FileSetCustomIcon(this);
+        sub_ProgramNameNumberFields(*this);
         const bool designer = appSettings().bytDesigner != 0;
         cmdDesigner->setVisible(designer);
 

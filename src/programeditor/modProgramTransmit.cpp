@@ -45,6 +45,7 @@
 #include <QTabWidget>
 
 #include <cmath>
+#include <utility>
 
 namespace tormelle {
 
@@ -185,13 +186,18 @@ const RangeRow kFieldRows[] = {
     {&ProgramEditorControls::txtSchbValue, 2174, 2126, -kValueLimit, kPageSwitchPoints},
 };
 
+/// The name a row reports its field by.
+QString RowLabel(const RangeRow& r)
+{
+    return r.label2 == 0 ? T(r.label1) : T(r.label1) + QLatin1Char(' ') + T(r.label2);
+}
+
 /// Runs the range checks of the rows in order; false at the first that fails.
 bool CheckRows(ProgramEditorControls& f, const RangeRow* rows, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         const RangeRow& r = rows[i];
-        const QString label = r.label2 == 0 ? T(r.label1) : T(r.label1) + QLatin1Char(' ') + T(r.label2);
-        if (fkt_ProgramCheckValueRange(f.*r.control, label, r.minimum, kValueLimit, static_cast<uint8_t>(r.page)) == 0)
+        if (fkt_ProgramCheckValueRange(f.*r.control, RowLabel(r), r.minimum, kValueLimit, static_cast<uint8_t>(r.page)) == 0)
             return false;
     }
     return true;
@@ -473,6 +479,19 @@ int16_t fkt_ProgramCheckYdmsOverload(int16_t /*unused*/)
     const int answer = uiServices().msgBox(TextWith(7375, kLineBreak, kLineBreak + kLineBreak),
                                            vbOKCancel | vbExclamation, T(7376));
     return answer == vbCancel ? int16_t(-1) : int16_t(0);
+}
+
+void sub_ProgramNameNumberFields(ProgramEditorControls& f)
+{
+    for (const RangeRow& r : kFieldRows)
+        (f.*r.control)->setValueName(RowLabel(r));
+    for (const RangeRow& r : kZoomRows)
+        (f.*r.control)->setValueName(RowLabel(r));
+    // The selected window's limits, as its step check names them.
+    const std::pair<CWNumEdit*, int> limits[] = {
+        {f.txtFgrzXMin, 2099}, {f.txtFgrzXMax, 2100}, {f.txtFgrzYMin, 2101}, {f.txtFgrzYMax, 2102}};
+    for (const auto& [field, text] : limits)
+        field->setValueName(T(2193) + QLatin1Char(' ') + T(text));
 }
 
 int16_t fkt_ProgramCheckProgramSettings()

@@ -10,6 +10,8 @@ class QWidget;
 
 namespace tormelle {
 
+class ProgramEditorControls;
+
 /// Takes the editor's controls into the program model (and the curve data's unit texts). 1 when
 /// every value was taken; -1 after a reported run-time failure (what was taken before stays).
 int16_t fkt_ProgramGetProgramDialogSettings();
@@ -19,6 +21,10 @@ QString ProgramDescriptionOneLine(const QString& text);
 
 /// A number in the form "0.0" with the locale's decimal separator (rounded to one decimal).
 QString ProgramRangeFigure(double value);
+
+/// Gives the editor's number fields the names their range checks report them by (a refusal of typed
+/// letters names them so): in the language of the texts, after every load of the texts.
+void sub_ProgramNameNumberFields(ProgramEditorControls& f);
 
 /// The plausibility checks over the editor and the stored windows, stopping at the first that fails
 /// (its message shown, its page selected and its field focused). 1 when all passed, else -1.

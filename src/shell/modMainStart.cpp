@@ -111,6 +111,7 @@ int Main(QApplication& app, const StartOptions& options)
         options.adjustHooks(hooks);
     QApplication::setWindowIcon(ProgramIcon());
     sub_FormatKeepWindowsOnScreen();
+    sub_FormatKeepClicksAcrossWindowChanges();
     const QString commandLine = CommandLineText(options.arguments ? *options.arguments : app.arguments().mid(1));
     const CommandLine line = ParseCommandLine(commandLine);
     appState().bStartedUnattended = line.autostart;

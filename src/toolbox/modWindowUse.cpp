@@ -2,13 +2,16 @@
 
 #include "toolbox/modFormLogic.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QMargins>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
@@ -290,6 +293,74 @@ void sub_FormatKeepWindowsOnScreen()
     if (filter || !qApp)
         return;
     filter = new WindowsOnScreen(qApp);
+    qApp->installEventFilter(filter);
+}
+
+namespace {
+
+/// The press on a button and whether the button's window lost the keyboard since (Qt then drops the
+/// press): the release on the button clicks it all the same.
+class ClicksAcrossWindowChanges : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The window system's window of a window sees the mouse first; the control under the mouse
+        // gets the event after it.
+        if (!watched->isWidgetType())
+            return QObject::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            auto* button = qobject_cast<QAbstractButton*>(watched);
+            const bool left = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+            m_pressed = left ? button : nullptr;
+            m_dropped = false;
+            break;
+        }
+        case QEvent::FocusOut:
+            if (watched == m_pressed && m_pressed->isDown()
+                && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+                m_dropped = true;
+            break;
+        case QEvent::MouseButtonRelease: {
+            // A release the button does not take goes on to its window: only the button's own counts.
+            if (watched != m_pressed || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+                break;
+            const QPointer<QAbstractButton> button = m_pressed;
+            const bool dropped = m_dropped;
+            m_pressed = nullptr;
+            m_dropped = false;
+            if (!dropped || button->isDown() || !button->isEnabled() || !button->isVisible())
+                break;
+            if (!button->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+                break;
+            // The click Qt would have made of the two; the release is the click's and goes no further.
+            event->accept();
+            button->click();
+            return true;
+        }
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QAbstractButton> m_pressed;  ///< the button the last press of the left button was on
+    bool m_dropped = false;               ///< its window lost the keyboard while it was held down
+};
+
+}  // namespace
+
+void sub_FormatKeepClicksAcrossWindowChanges()
+{
+    static QPointer<ClicksAcrossWindowChanges> filter;
+    if (filter || !qApp)
+        return;
+    filter = new ClicksAcrossWindowChanges(qApp);
     qApp->installEventFilter(filter);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// What every window of the program shares for its use by keyboard and on the screen: access keys
-// of the menus, and windows kept on their screen.
+// What every window of the program shares for its use by keyboard, mouse and on the screen: access
+// keys of the menus, clicks that a window change between press and release does not lose, and windows
+// kept on their screen.
 
 #include <QList>
 #include <QRect>
@@ -47,5 +48,13 @@ QScrollArea* MakeScrollingPage(QWidget* page);
 /// dialog not placed yet first stands over its owner, as dialogs do. Start-up turns this on once;
 /// later calls change nothing.
 void sub_FormatKeepWindowsOnScreen();
+
+/// A button pressed and released on itself is clicked, also when its window gave the keyboard to
+/// another window between the two (another window of the program brought to the front by the window
+/// system, for good or for a moment): Qt drops a button's press when its window loses the keyboard,
+/// and the release then did nothing. A release that a modal window keeps from
+/// the button, one beside it and one on a button disabled meanwhile stay without a click. Start-up
+/// turns this on once; later calls change nothing.
+void sub_FormatKeepClicksAcrossWindowChanges();
 
 }  // namespace tormelle

@@ -1,4 +1,5 @@
-// Main of the window tests: the windows are kept on their screen as start-up keeps them in the program.
+// Main of the window tests: the windows are kept on their screen, and their buttons' clicks across a
+// window change, as start-up does in the program.
 
 #include "common/TestMain.h"
 #include "toolbox/modWindowUse.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     return tormelle::test::RunTestProgram(argc, argv, [](int& c, char** v) -> std::unique_ptr<QCoreApplication> {
         auto app = std::make_unique<QApplication>(c, v);
         tormelle::sub_FormatKeepWindowsOnScreen();
+        tormelle::sub_FormatKeepClicksAcrossWindowChanges();
         return app;
     });
 }

@@ -11,6 +11,7 @@
 #include "evaluation/modHkBand.h"
 #include "evaluation/modHkReference.h"
 #include "evaluation/modHkState.h"
+#include "graph/CWNumEdit.h"
 #include "link/modCurveDisplay.h"
 #include "curveview/modDataGraph.h"
 #include "records/AppSettings.h"
@@ -40,6 +41,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTextStream>
+#include <QWindow>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -451,3 +453,46 @@ TEST_F(HkEditor, EveryTabReadsWholeInEveryLanguage)
 }
 
 }  // namespace
+
+// Letters typed into a field are refused in words that name the field, as the editor's other
+// refusals do; the field shows its value again.
+TEST_F(HkEditor, LettersTypedIntoAFieldAreRefusedWithTheFieldsName)
+{
+    frmHk& f = OpenNew();
+    const struct {
+        CWNumEdit* field;
+        const char* name;
+    } fields[] = {{f.txtEnvelopeDeltaY, "Delta-Y"}, {f.txtZoomXMin, "Zoom X-min"}};
+    for (const auto& c : fields) {
+        SCOPED_TRACE(c.name);
+        const double value = c.field->Value();
+        ui->boxes.clear();
+        c.field->lineEdit()->setText(QStringLiteral("abc"));
+        QTest::keyClick(c.field->lineEdit(), Qt::Key_Return);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Invalid Value: ") + QLatin1String(c.name));
+        EXPECT_EQ(ui->boxes[0].text, QStringLiteral("The entered value for ") + QLatin1String(c.name)
+                                         + QStringLiteral(" is invalid!\r\nThe previous number value is being restored."));
+        EXPECT_EQ(c.field->Value(), value);
+    }
+}
+
+// A fast click on Quit while the program editor, the window the envelope editor belongs to, comes
+// to the front between its press and its release still ends the envelope editor.
+TEST_F(HkEditor, QuitClickedWhileTheProgramEditorComesToTheFrontEndsTheEditor)
+{
+    QWidget* owner = program->form.window();
+    owner->show();
+    frmHk& f = OpenNew();
+    const QPointer<frmHk> editor(&f);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == editor; }, 5000));
+    ui->messageAnswers = {1};  // the question about unsent changes: "Yes"
+    QWindow* window = f.windowHandle();
+    const QPoint quit = f.cmdCancel->mapTo(&f, f.cmdCancel->rect().center());
+    QTest::mousePress(window, Qt::LeftButton, {}, quit);
+    owner->activateWindow();
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(window, Qt::LeftButton, {}, quit);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frmHk::loaded() == nullptr; }, 5000)) << "the click on Quit ended it";
+}

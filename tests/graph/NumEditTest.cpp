@@ -1,15 +1,18 @@
 // The numeric field: format texts with decimals, literal unit and the locale's separator; the
-// value-changed event on every change (also by the program); typed text that is no number refused;
+// value-changed event on every change (also by the program); typed text that is no number refused in words;
 // input and display mode; the two step sizes.
 
 #include "toolbox/FormatTestSupport.h"
 #include "graph/CWColor.h"
 #include "graph/CWNumEdit.h"
 
+#include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
 #include <QLineEdit>
-#include <QToolTip>
+#include <QApplication>
+#include <QScopeGuard>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -100,27 +103,99 @@ TEST(NumEdit, TypedTextIsTakenWhenItIsANumberAndRefusedOtherwise)
     QLocale::setDefault(QLocale::c());
 }
 
-// Letters typed into the field are refused with a word at the field, not silently.
-TEST(NumEdit, RefusedTextIsSaidAtTheField)
+// Letters typed into the field are refused in words, however the field is left within its window: a
+// box names the value (or speaks of the entered value) and says that the previous value comes back,
+// the field shows it and keeps the keyboard. A number is taken without a word. When another window
+// takes the keyboard, the letters wait as typed until the field is left.
+TEST(NumEdit, RefusedTextIsSaidInABoxHoweverTheFieldIsLeft)
 {
-    CWNumEdit field;
-    field.setFormatString(QStringLiteral("0.00"));
-    field.setValue(2);
-    field.show();
+    RecordingUiServices& ui = installRecordingUiServices();
+    const auto restore = qScopeGuard([] { setUiServices(nullptr); });
     ASSERT_FALSE(fkt_SystemGetText(7312).isEmpty());
-    const QString two = field.Text();
-    field.lineEdit()->setText(QStringLiteral("12a"));
-    QTest::keyClick(field.lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(field.Text(), two);
-    EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), fkt_SystemGetText(7312));
-    // A number is taken without a word.
-    QToolTip::hideText();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 10000));
-    field.lineEdit()->setText(QStringLiteral("3"));
-    QTest::keyClick(field.lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(field.Value(), 3.0);
-    EXPECT_FALSE(QToolTip::isVisible());
+    enum class Leave { Return, Tab, Step };
+    const struct {
+        const char* what;
+        Leave leave;
+        const char* name;
+    } cases[] = {
+        {"Return", Leave::Return, ""},
+        {"Tab", Leave::Tab, ""},
+        {"a step", Leave::Step, ""},
+        {"Return, named", Leave::Return, "Upper Scale Value"},
+        {"Tab, named", Leave::Tab, "Upper Scale Value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* field = new CWNumEdit(&window);
+        auto* next = new QLineEdit(&window);
+        layout->addWidget(field);
+        layout->addWidget(next);
+        field->setFormatString(QStringLiteral("0.00"));
+        field->setValue(2);
+        field->setValueName(QString::fromUtf8(c.name));
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 5000));
+        field->lineEdit()->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->lineEdit()->hasFocus(); }, 5000));
+        const QString two = field->Text();
+        ui.boxes.clear();
+        QSignalSpy changes(field, &CWNumEdit::ValueChanged);
+        field->lineEdit()->setText(QStringLiteral("12a"));
+        if (c.leave == Leave::Return)
+            QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+        else if (c.leave == Leave::Tab)
+            QTest::keyClick(field->lineEdit(), Qt::Key_Tab);
+        else
+            QTest::keyClick(field->lineEdit(), Qt::Key_Up);
+        ASSERT_EQ(ui.boxes.size(), 1);
+        const QString name = QString::fromUtf8(c.name);
+        const QString said = name.isEmpty() ? fkt_SystemGetText(7312) : TextWith(7309, name);
+        EXPECT_TRUE(ui.boxes.first().text.startsWith(said)) << ui.boxes.first().text.toStdString();
+        EXPECT_TRUE(ui.boxes.first().text.contains(fkt_SystemGetText(7311).trimmed()));
+        EXPECT_EQ(ui.boxes.first().caption,
+                  fkt_SystemGetText(7341) + (name.isEmpty() ? QString() : QStringLiteral(": ") + name));
+        EXPECT_EQ(field->Text(), two) << "the previous value is back";
+        EXPECT_EQ(field->Value(), 2.0) << "and no step was taken on it";
+        EXPECT_EQ(changes.count(), 0);
+        EXPECT_TRUE(field->lineEdit()->hasFocus()) << "the field keeps the keyboard";
+
+        // A number is taken without a word.
+        field->lineEdit()->setText(QStringLiteral("3"));
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(field->Value(), 3.0);
+        EXPECT_EQ(ui.boxes.size(), 1);
+    }
+
+    // Another window takes the keyboard: the letters wait as typed, with no box; leaving the field
+    // within its window then refuses them.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new CWNumEdit(&window);
+    auto* next = new QLineEdit(&window);
+    layout->addWidget(field);
+    layout->addWidget(next);
+    field->setValue(2);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 5000));
+    field->lineEdit()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->lineEdit()->hasFocus(); }, 5000));
+    ui.boxes.clear();
+    field->lineEdit()->setText(QStringLiteral("abc"));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }, 5000));
+    EXPECT_TRUE(ui.boxes.isEmpty());
+    EXPECT_EQ(field->Text(), QStringLiteral("abc"));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->lineEdit()->hasFocus(); }, 5000));
+    QTest::keyClick(field->lineEdit(), Qt::Key_Tab);
+    EXPECT_EQ(ui.boxes.size(), 1);
+    EXPECT_EQ(field->Value(), 2.0);
 }
 
 TEST(NumEdit, StepsByTheIncrementOrTheAcceleratedIncrementOnlyInInputMode)

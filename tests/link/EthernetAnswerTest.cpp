@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         intTextOffset() = kTextOffsetEnglish;
-        for (int n : {9050, 9058, 9060, 9061, 9063, 9067, 9068, 9070, 9071, 9120, 9121, 9122, 9123, 9124, 9125, 9126,
+        for (int n : {7720, 9050, 9058, 9060, 9061, 9063, 9067, 9068, 9070, 9071, 9120, 9121, 9122, 9123, 9124, 9125, 9126,
                       9127, 9128, 9129, 9130, 9131, 9132, 9133, 9134, 9135, 9136, 9137, 9138, 9139, 9140, 9141, 9142,
                       9143, 9144, 9145, 9152, 9153, 9154, 9155, 9156, 9157, 9158, 9159, 9160, 9161, 9162, 9163, 9164,
                       9165, 9171, 9172, 9174})
@@ -51,6 +51,7 @@ protected:
         x.serialNo = QStringLiteral("1234567");
         x.key = ScramblerKeyFor(x.serialNo);
         x.deviceKind = QStringLiteral("TARVENTIS 4720");
+        x.caption = QStringLiteral("Press 1");
     }
     EthernetExchange x;
 };
@@ -162,6 +163,9 @@ TEST_F(EthernetAnswer, NothingByTheDeadlineIs533AndBusyIs515)
     {
         EthernetAnswerCollector c(x);
         const EthernetOutcome o = c.TimedOut();
+        // Nothing came: the station did not answer, said in words without a procedure's name.
+        EXPECT_TRUE(o.reportText.startsWith(TextWith(7720, x.caption, x.serialNo, x.command))) << o.reportText.toStdString();
+        EXPECT_FALSE(o.reportText.contains(QStringLiteral("fkt_")));
         EXPECT_EQ(o.lastErrorNo, 533);
         EXPECT_EQ(o.lastErrorText, TextWith(9174, x.deviceKind, x.serialNo));
         EXPECT_EQ(o.traces.at(0).first, QStringLiteral("R1-TIMO"));
@@ -440,6 +444,9 @@ TEST_F(EthernetAnswer, MissingAckIsReportedExceptForMast)
     EXPECT_EQ(o.lastErrorNo, 431);
     EXPECT_TRUE(o.report);
     EXPECT_EQ(o.reportNumber, 231);
+    // In words: the station that did not answer the command; no procedure is named.
+    EXPECT_TRUE(o.reportText.startsWith(TextWith(7720, x.caption, x.serialNo, x.command))) << o.reportText.toStdString();
+    EXPECT_FALSE(o.reportText.contains(QStringLiteral("fkt_")));
     x.command = QStringLiteral("MAST! 100");
     EthernetAckJudge m(x);
     EXPECT_FALSE(m.TimedOut().report);

@@ -1095,8 +1095,9 @@ TEST_F(EthernetLinkTest, StationAddressWithoutFiguresEndsInTheSendersErrorTrap)
     EXPECT_EQ(commContext().intTransferActive, 0);
     EXPECT_TRUE(Requests().isEmpty());
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_TRUE(ui->boxes.at(0).text.contains(QStringLiteral("fkt_SerialSendString"))) << ui->boxes.at(0).text.toStdString();
-    EXPECT_TRUE(ui->boxes.at(0).text.contains(QStringLiteral("MSTA?")));
+    // The sender's trap says what failed and the command, no procedure of the program.
+    EXPECT_TRUE(ui->boxes.at(0).text.contains(QStringLiteral("Command: \"MSTA?\""))) << ui->boxes.at(0).text.toStdString();
+    EXPECT_FALSE(ui->boxes.at(0).text.contains(QStringLiteral("fkt_"))) << ui->boxes.at(0).text.toStdString();
 }
 
 TEST_F(EthernetLinkTest, StationsPolledInTurnGetTheirOwnRequestsAndAChangedAddressIsFollowed)
@@ -1255,8 +1256,8 @@ TEST_F(EthernetLinkTest, APortHeldByAnotherProgramIsReportedAndNothingLeavesFrom
         ASSERT_EQ(ui->boxes.size(), 1);
         const QString text = ui->boxes.at(0).text;
         EXPECT_TRUE(text.contains(QStringLiteral("Address already in use"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("fkt_SerialSendString"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QString::fromLatin1(c.command))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("fkt_"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Command: \"") + QString::fromLatin1(c.command))) << text.toStdString();
     }
     QTest::qWait(50);
     EXPECT_TRUE(Requests().isEmpty()) << "no datagram left from a port the instruments do not answer";

@@ -16,6 +16,7 @@ void SetLinkTexts()
 {
     intTextOffset() = kTextOffsetEnglish;
     const std::pair<int, const char*> texts[] = {
+        {7720, "Station '%%' (serial number %%) did not answer \"%%\"."},
         {9050, "Function"},
         {9058, "Command"},
         {9060, "A timeout has occurred while sending data between the PC and %%!"},
@@ -107,6 +108,7 @@ void LinkTest::OpenBus(int address, bool separate, int32_t timeoutMs)
     DeviceSlot& d = devices.slot(0);
     d.intAddress = static_cast<int16_t>(address);
     d.strSerialNo = QStringLiteral("123456");
+    d.strCaption = QStringLiteral("Press 5");
     d.strVersion = QStringLiteral("201001");
     d.intTormP3 = separate ? 9 : 10;
     appSettings().intPort = 0;

@@ -70,7 +70,10 @@ TEST_F(SerialShowError, BoxesByNumber)
          "device).\r\n\r\nError code: 8010"},
         {8012, "Interface Error",
          "The selected Interface (COM 1) could not be opened!\r\nIt is already open.\r\n\r\nError code: 8012"},
-        {13, "Error message", "Description: the message\r\nError code: 13"},
+        // The report's own words, the number only as the detail of the last line.
+        {13, "Error message", "the message\r\n\r\nError code: 13"},
+        {230, "Interface Error", "the message\r\n\r\nError code: 230"},
+        {231, "Interface Error", "the message\r\n\r\nError code: 231"},
     };
     for (const Case& c : cases) {
         ui->boxes.clear();
@@ -91,7 +94,7 @@ TEST_F(SerialShowError, WhereNobodyAttendsTheBoxBecomesANoticeAndTheExchangeStil
     EXPECT_TRUE(ui->boxes.isEmpty());
     ASSERT_EQ(ui->notices.size(), 1);
     EXPECT_EQ(ui->notices[0].caption, QStringLiteral("Error message"));
-    EXPECT_EQ(ui->notices[0].text, QStringLiteral("Description: the message\r\nError code: 13"));
+    EXPECT_EQ(ui->notices[0].text, QStringLiteral("the message\r\n\r\nError code: 13"));
     EXPECT_EQ(ui->notices[0].code, 13);
     EXPECT_EQ(Instrument().writtenData(), Ctl("<EOT>"));
 }

@@ -191,7 +191,7 @@ TEST_F(PortSetup, PortErrorsGiveMinus5OrMinus1AndAreReportedWhenAsked)
         EXPECT_EQ(fkt_SerialInitInterface(0, c.showErrors), c.result) << c.error;
         ASSERT_EQ(ui->boxes.size(), c.boxes) << c.error;
         if (c.boxes && c.error == 8015) {
-            EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("\r\nFunction: 'fkt_SerialInitInterface'")));
+            EXPECT_FALSE(ui->boxes[0].text.contains(QStringLiteral("fkt_"))) << "no procedure is named";
             EXPECT_TRUE(ui->boxes[0].text.endsWith(QStringLiteral("Error code: 8015")));
         }
     }
@@ -279,7 +279,7 @@ TEST_F(PortSetup, PlcTcpServerListensOnTheConfiguredAddressOnly)
     appSettings().strSpsTcpBindAddress = unknownHostName();
     EXPECT_EQ(fkt_SerialInitSpsInterface(-1), kLinkFailed);
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("Function: 'fkt_SerialInitSpsInterface'")));
+    EXPECT_FALSE(ui->boxes[0].text.contains(QStringLiteral("fkt_"))) << "no procedure is named";
     EXPECT_TRUE(commContext().timSpsPort().isActive()) << "the pump tries the port again";
 }
 

@@ -147,7 +147,8 @@ TEST_F(SerialRead, NoAnswerGivesMinus11AndLastError203WithReport231)
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.contains(
         QStringLiteral("A timeout occured while reading parameter from TARVENTIS 4720 with serial no. '123456'!")));
-    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("Function: < fkt_SerialReadString >\r\nCommand: \"INFO?\"")));
+    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("\r\nCommand: \"INFO?\"")));
+    EXPECT_FALSE(ui->boxes[0].text.contains(QStringLiteral("fkt_"))) << "no procedure is named";
     EXPECT_TRUE(ui->boxes[0].text.endsWith(QStringLiteral("Error code: 231")));
 }
 
@@ -177,7 +178,7 @@ TEST_F(SerialRead, PollingThatCannotBeWrittenGivesMinus1AndLastError205)
     EXPECT_EQ(fkt_SerialReadString(0, answer), kLinkFailed);
     EXPECT_EQ(commContext().intLastErrorNo, 205);
     ASSERT_FALSE(ui->boxes.isEmpty());
-    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("Function: 'fkt_SerialPolling'")));
+    EXPECT_FALSE(ui->boxes[0].text.contains(QStringLiteral("fkt_"))) << "no procedure is named";
 }
 
 TEST_F(SerialRead, SelectionAnsweredWithNakGivesMinus1AndReportS2)
@@ -189,7 +190,7 @@ TEST_F(SerialRead, SelectionAnsweredWithNakGivesMinus1AndReportS2)
     commContext().strSelectSequence = QStringLiteral("05SR") + QChar(ENQ);
     EXPECT_EQ(fkt_SerialSelection(0), kLinkFailed);
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("< fkt_SerialSelection2 >")));
+    EXPECT_FALSE(ui->boxes[0].text.contains(QStringLiteral("fkt_"))) << "no procedure is named";
     EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("has not completely returned the required")));
 }
 
@@ -201,7 +202,7 @@ TEST_F(SerialRead, SelectionNotAnsweredInTimeWritesEotAndGivesMinus9)
     // EOT, selection, the reporter's EOT, then the selection's own EOT.
     EXPECT_EQ(Instrument().writtenData(), Ctl("<EOT>05SR<ENQ><EOT><EOT>"));
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("< fkt_SerialSelection1 >")));
+    EXPECT_FALSE(ui->boxes[0].text.contains(QStringLiteral("fkt_"))) << "no procedure is named";
     EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("has not confirmed an interface \r\nrequirement.")));
 }
 
@@ -221,7 +222,7 @@ TEST_F(SerialRead, SelectionRunTimeErrorGivesMinus2)
     Instrument().injectWriteError(8018);
     EXPECT_EQ(fkt_SerialSelection(0), kLinkSelectionError);
     ASSERT_FALSE(ui->boxes.isEmpty());
-    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("Function: 'fkt_SerialSelection'")));
+    EXPECT_FALSE(ui->boxes[0].text.contains(QStringLiteral("fkt_"))) << "no procedure is named";
 }
 
 TEST_F(SerialRead, CurveAttributesAreTakenFromTheKrvaAnswer)

@@ -214,10 +214,12 @@ TEST_F(SerialSend, NoReplyGivesMinus11AndReport230)
     EXPECT_EQ(commContext().intLastErrorNo, 103);
     EXPECT_EQ(commContext().strLastErrorText, QStringLiteral("Timeout during only-send command (Serial)"));
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_TRUE(ui->boxes[0].text.contains(
-        QStringLiteral("A timeout has occurred while sending data between the PC and TARVENTIS 4720!")));
-    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("Function: < fkt_SerialSendString >")));
-    EXPECT_TRUE(ui->boxes[0].text.endsWith(QStringLiteral("Error code: 230")));
+    // In words: which station did not answer which command; the code only as the last line.
+    EXPECT_TRUE(ui->boxes[0].text.startsWith(QStringLiteral("Station 'Press 5' (serial number 123456) did not answer \"MAST! 0\".")))
+        << ui->boxes[0].text.toStdString();
+    EXPECT_FALSE(ui->boxes[0].text.contains(QStringLiteral("fkt_"))) << "no procedure is named";
+    EXPECT_TRUE(ui->boxes[0].text.endsWith(QStringLiteral("\r\n\r\nError code: 230")));
+    EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Interface Error"));
     EXPECT_EQ(commContext().intTransferActive, 0);
 }
 
@@ -279,7 +281,8 @@ TEST_F(SerialSend, RefusedWriteIsTrappedReportedAndGivesMinus1)
     Instrument().injectWriteError(8018);
     EXPECT_EQ(fkt_SerialSendString(0, QStringLiteral("MAST! 0")), kLinkFailed);
     ASSERT_FALSE(ui->boxes.isEmpty());
-    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("Function: 'fkt_SerialSendString' <Command: MAST! 0>")));
+    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("Command: \"MAST! 0\"")));
+    EXPECT_FALSE(ui->boxes[0].text.contains(QStringLiteral("fkt_"))) << "no procedure is named";
     EXPECT_TRUE(ui->boxes[0].text.endsWith(QStringLiteral("Error code: 8018")));
     EXPECT_EQ(commContext().intTransferActive, 0);
 }

@@ -1088,3 +1088,34 @@ TEST_F(MeasdataWindow, WhatIsNoRegularFileIsNamedAndThePreviousProtocolIsNoLonge
         EXPECT_FALSE(w.cmdSaveData->isEnabled());
     }
 }
+
+TEST_F(MeasdataWindow, AStationThatDoesNotAnswerIsToldInWordsOfTheUsersLanguage)
+{
+    // A fetch from a press that answers nothing: the box says in words which station did not answer
+    // which command, in the language of the program; the error code is only the detail of its last
+    // line, and no procedure of the program is named.
+    sim::InstrumentStation* station = Press1();
+    appSettings().sngUdpTimeout = 300;
+    station->faults().add(FaultRule(FaultKind::NoAnswer));
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        SCOPED_TRACE(offset);
+        intTextOffset() = offset;
+        commContext().intCurrentDevice = 0;
+        frmMeasdata w;
+        w.show();
+        ui->boxes.clear();
+        w.cmdAbholen->click();
+        ASSERT_EQ(ui->boxes.size(), 1);
+        const RecordingUiServices::Box& box = ui->boxes.first();
+        const QString marker = QStringLiteral("\x01");
+        const QString lead = QRegularExpression::escape(TextWith(7720, QStringLiteral("Press 1"), QStringLiteral("10000001"), marker))
+                                 .replace(QRegularExpression::escape(marker), QStringLiteral("[A-Z]{4}[?!][^\"]*"));
+        const QStringList lines = box.text.split(QStringLiteral("\r\n"));
+        EXPECT_TRUE(QRegularExpression(QLatin1Char('^') + lead + QLatin1Char('$')).match(lines.first()).hasMatch())
+            << box.text.toStdString();
+        EXPECT_EQ(lines.last(), fkt_SystemGetText(9079) + QStringLiteral(": 231"));
+        EXPECT_EQ(box.caption, fkt_SystemGetText(9088));
+        EXPECT_FALSE(box.text.contains(QLatin1String("fkt_"))) << box.text.toStdString();
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}

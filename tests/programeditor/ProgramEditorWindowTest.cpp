@@ -45,6 +45,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -832,5 +833,95 @@ TEST_F(ProgramEditor, QuitClickedWhileTheEditorComesToTheFrontEndsItAndNothingOf
         EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 5000)) << "and it is deleted";
         EXPECT_EQ(frmProgram::loaded(), nullptr);
         EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.first().text.toStdString();
+    }
+}
+
+TEST_F(ProgramEditor, QuitClickedAtMachineSpeedWhileTheSettingsDialogComesToTheFrontClosesTheEditor)
+{
+    // The press on Quit lands, the window system then hands the keyboard to the instrument settings
+    // dialog (and, in the second case, back to the editor), and the release follows on Quit: a click,
+    // with no time between its events.
+    const int16_t slot = Station();
+    frmParameterize* p = OpenStation(slot);
+    ASSERT_NE(p, nullptr);
+    for (const bool editorBackInFront : {false, true}) {
+        SCOPED_TRACE(editorBackInFront);
+        p->cmdProgram[1]->click();
+        const QPointer<frmProgram> editor(frmProgram::loaded());
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == editor; }, 5000));
+        QWindow* window = editor->windowHandle();
+        const QPoint quit = editor->cmdCancel->mapTo(editor.data(), editor->cmdCancel->rect().center());
+        p->activateWindow();
+        QTest::mousePress(window, Qt::LeftButton, {}, quit);
+        if (editorBackInFront)
+            editor->activateWindow();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), editorBackInFront ? static_cast<QWidget*>(editor.data()) : p);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, quit);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 5000)) << "the click on Quit closed the editor";
+        EXPECT_EQ(frmProgram::loaded(), nullptr);
+        if (editor) {
+            editor->cmdCancel->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 5000));
+        }
+    }
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+TEST_F(ProgramEditor, LettersTypedIntoANumberFieldAreRefusedWithWordsNamingTheField)
+{
+    // The channel page's fields and one of each other page: letters are put back with a box that
+    // names the field and says that the previous value comes back, however the field is left; the
+    // field keeps the keyboard.
+    FileDefaults();
+    frmProgram* e = Open(kSourceFile);
+    ASSERT_NE(e, nullptr);
+    e->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == e; }, 5000));
+    enum class Leave { Tab, Return, Click };
+    const struct {
+        CWNumEdit* field;
+        int page;
+        const char* name;
+    } fields[] = {
+        {e->txtSkaxHigh, 0, "Upper Scale Value Channel X"},
+        {e->txtSkayHigh, 0, "Upper Scale Value Channel Y"},
+        {e->txtYdmsRating, 0, "Sensitivity Channel Y"},
+        {e->txtKalxLow, 0, "Lower Calibration Value Channel X"},
+        {e->txtTrgp, 1, "Trigger"},
+        {e->txtSchaValue, 4, "Value Switch Point S1"},
+    };
+    for (const auto& f : fields) {
+        for (const Leave leave : {Leave::Tab, Leave::Return, Leave::Click}) {
+            SCOPED_TRACE(std::string(f.name) + " " + std::to_string(static_cast<int>(leave)));
+            e->SSTab1->setCurrentIndex(f.page);
+            ASSERT_TRUE(f.field->isVisible());
+            const double value = f.field->Value();
+            const QString shown = f.field->Text();
+            f.field->lineEdit()->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f.field->lineEdit()->hasFocus(); }, 5000));
+            ui->boxes.clear();
+            f.field->lineEdit()->setText(QStringLiteral("abc"));
+            if (leave == Leave::Tab) {
+                QTest::keyClick(f.field->lineEdit(), Qt::Key_Tab);
+            } else if (leave == Leave::Return) {
+                QTest::keyClick(f.field->lineEdit(), Qt::Key_Return);
+            } else {
+                QLineEdit* other = (f.field == e->txtSkaxHigh ? e->txtSkayHigh : e->txtSkaxHigh)->lineEdit();
+                if (!other->isVisible())
+                    other = e->txtProgram;
+                QTest::mouseClick(other, Qt::LeftButton);
+            }
+            QCoreApplication::processEvents();
+            ASSERT_EQ(ui->boxes.size(), 1) << "the refusal is said";
+            const RecordingUiServices::Box box = ui->boxes.first();
+            EXPECT_TRUE(box.text.contains(QLatin1String(f.name))) << box.text.toStdString();
+            EXPECT_TRUE(box.text.contains(fkt_SystemGetText(7311).trimmed())) << box.text.toStdString();
+            EXPECT_TRUE(box.caption.contains(QLatin1String(f.name))) << box.caption.toStdString();
+            EXPECT_EQ(f.field->Text(), shown) << "the previous value is back";
+            EXPECT_EQ(f.field->Value(), value);
+            EXPECT_TRUE(f.field->lineEdit()->hasFocus()) << "the field keeps the keyboard";
+        }
     }
 }

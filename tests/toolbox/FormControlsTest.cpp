@@ -43,6 +43,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -874,4 +875,71 @@ TEST(KeyboardInDialogs, ADialogOpensWithAControlThatHasTheKeyboardAndGetsItBackA
     dialog.setEnabled(true);
     QApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), second) << "the control that had the keyboard has it again";
+}
+
+// A press and a release on a button are its click also when its window gave the keyboard to another
+// window between the two (and took it back or not); a release beside the button, on a button disabled
+// meanwhile or one a modal window keeps from it gives none, and a click without a window change is
+// one click, not two.
+TEST(ClicksAcrossWindowChanges, APressAndReleaseOnAButtonClickItOnceWhateverWindowCameToTheFrontBetween)
+{
+    sub_FormatKeepClicksAcrossWindowChanges();
+    enum class Between { Nothing, OwnerInFront, OwnerInFrontAndBack, ModalBoxOpen };
+    const struct {
+        const char* what;
+        Between between;
+        bool releaseBeside;
+        bool disabledMeanwhile;
+        int clicks;
+    } cases[] = {
+        {"no window change", Between::Nothing, false, false, 1},
+        {"the owner in front", Between::OwnerInFront, false, false, 1},
+        {"the owner in front and back", Between::OwnerInFrontAndBack, false, false, 1},
+        {"released beside the button", Between::OwnerInFront, true, false, 0},
+        {"the button disabled meanwhile", Between::OwnerInFront, false, true, 0},
+        {"a modal box open at the release", Between::ModalBoxOpen, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget owner;
+        owner.resize(300, 200);
+        owner.show();
+        auto* window = new QWidget(&owner, Qt::Window);
+        auto* layout = new QVBoxLayout(window);
+        auto* quit = new QPushButton(QStringLiteral("Quit"), window);
+        auto* other = new QLineEdit(window);
+        layout->addWidget(other);
+        layout->addWidget(quit);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 5000));
+        int clicks = 0;
+        QObject::connect(quit, &QPushButton::clicked, [&clicks] { ++clicks; });
+        QWindow* handle = window->windowHandle();
+        const QPoint on = quit->mapTo(window, quit->rect().center());
+        const QPoint beside = other->mapTo(window, other->rect().center());
+        QDialog box(window);
+        box.setWindowModality(Qt::ApplicationModal);
+        QTest::mousePress(handle, Qt::LeftButton, {}, on);
+        switch (c.between) {
+        case Between::Nothing: break;
+        case Between::OwnerInFront: owner.activateWindow(); break;
+        case Between::OwnerInFrontAndBack:
+            owner.activateWindow();
+            QCoreApplication::processEvents();
+            window->activateWindow();
+            break;
+        case Between::ModalBoxOpen:
+            box.show();
+            box.activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &box; }, 5000));
+            break;
+        }
+        QCoreApplication::processEvents();
+        if (c.disabledMeanwhile)
+            quit->setEnabled(false);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, c.releaseBeside ? beside : on);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(clicks, c.clicks);
+    }
 }
