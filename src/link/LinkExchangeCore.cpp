@@ -119,7 +119,11 @@ struct LinkExchangeCore::Station {
     std::deque<std::unique_ptr<Exchange>> queue;
 };
 
-LinkExchangeCore::LinkExchangeCore(QObject* parent) : QObject(parent) {}
+LinkExchangeCore::LinkExchangeCore(QObject* parent) : QObject(parent), m_dropEnded(new QTimer(this))
+{
+    m_dropEnded->setSingleShot(true);
+    connect(m_dropEnded, &QTimer::timeout, this, [this] { m_ended.clear(); });
+}
 
 LinkExchangeCore::~LinkExchangeCore()
 {
@@ -393,6 +397,7 @@ void LinkExchangeCore::endAndEmit(Exchange& x, LinkOutcome outcome)
     station.queue.erase(at);
     m_where.erase(id);
     ended->inFlight = false;
+    retireLater(std::move(ended));
     // The station's next request leaves before the caller hears of this one's end.
     startNext(station);
     const QPointer<LinkExchangeCore> alive(this);
@@ -400,6 +405,13 @@ void LinkExchangeCore::endAndEmit(Exchange& x, LinkOutcome outcome)
     emit finished(id, m_finishing.status, m_finishing.answer);
     if (alive)
         m_finishing = {};
+}
+
+void LinkExchangeCore::retireLater(std::unique_ptr<Exchange> x)
+{
+    m_ended.push_back(std::move(x));
+    if (!m_dropEnded->isActive())
+        m_dropEnded->start(0);
 }
 
 void LinkExchangeCore::finishSoon(Exchange& x, int16_t status)
@@ -439,6 +451,7 @@ bool LinkExchangeCore::cancel(LinkRequestId id)
         settle(*x);
         x->inFlight = false;
     }
+    retireLater(std::move(x));
     startNext(station);
     return true;
 }

@@ -17,6 +17,9 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <vector>
+
+class QTimer;
 
 namespace tormelle {
 
@@ -95,6 +98,7 @@ private:
     void settle(Exchange& x);
     void finish(Exchange& x, EthernetOutcome o);
     void endAndEmit(Exchange& x, LinkOutcome outcome);
+    void retireLater(std::unique_ptr<Exchange> x);
     void finishSoon(Exchange& x, int16_t status);
     Exchange* inFlightAt(const EthernetStationNumbers& station) const;
 
@@ -106,6 +110,10 @@ private:
     LinkExchangeCounts m_counts;
     LinkOutcome m_finishing;
     QByteArray m_datagram;  ///< the room of the request datagrams, used again
+    /// Requests ended, dropped once control is back in the event loop (an end may come from one of
+    /// their own timers).
+    std::vector<std::unique_ptr<Exchange>> m_ended;
+    QTimer* m_dropEnded = nullptr;
 };
 
 }  // namespace tormelle

@@ -1,6 +1,7 @@
 #include "link/modEthernetLink.h"
 
 #include "link/CommContext.h"
+#include "link/LinkExchangeCore.h"
 #include "link/LinkTransport.h"
 #include "link/LinkWindows.h"
 #include "link/modEthernetAnswer.h"
@@ -880,6 +881,27 @@ void sub_EthernetRequireBound(Socket& socket)
     RaiseRuntimeError(kSocketNotBound, WinsockErrorText(kSocketNotBound));
 }
 
+Socket* EthernetInstrumentSocket()
+{
+    Socket& socket = *fkt_FormatGetWinsock();
+    if (socket.State() == CSocketMaster::sckOpen)
+        return socket.Protocol() == CSocketMaster::sckUDPProtocol ? &socket : nullptr;
+    CommContext& ctx = commContext();
+    const AppSettings& s = appSettings();
+    TrapErrorsHandled(
+        [&] {
+            if (socket.Protocol() != CSocketMaster::sckUDPProtocol)
+                socket.setProtocol(CSocketMaster::sckUDPProtocol);
+            if (ctx.strAdapterIp.isEmpty() || ctx.strAdapterIp == QLatin1String("0.0.0.0"))
+                ctx.strAdapterIp = fkt_ToolsGetAdapterIp(s.strNetworkAdapterMac);
+            socket.Bind(s.lngIpPort, ctx.strAdapterIp);
+            if (TraceOn())
+                WriteStationLines(socket, 1);
+        },
+        [](const RuntimeError&) {});
+    return socket.State() == CSocketMaster::sckOpen ? &socket : nullptr;
+}
+
 void sub_EthernetAppendTcpSearch(const QString& text)
 {
     fkt_FileSaveBufferIntoFile(appPaths().strSettingsDir + kTcpSearchFile, text, 0);
@@ -1541,9 +1563,11 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
         const EthernetPeer& peer = ethernetPeer();
         if (peer.asked && peer.anySource) {
             // A broadcast's acknowledgement, unless a query that waits aside awaits it.
-            AsideQuery* q = station && sequence > 0 && sequence <= 255 && station->Awaited(static_cast<uint8_t>(sequence))
-                                ? asideQueryFor(station, sequence)
-                                : nullptr;
+            const bool awaited = station && sequence > 0 && sequence <= 255 && station->Awaited(static_cast<uint8_t>(sequence));
+            AsideQuery* q = awaited ? asideQueryFor(station, sequence) : nullptr;
+            // The exchange core's, where one of its requests awaits it.
+            if (LinkExchangeCore* core = ethernetExchangeCore(); !q && awaited && core && core->takeAwaited(*station, sequence, bytes))
+                return;
             (q ? q->rx : ctx.arrRxBytes).append(bytes);
             emit ethernetArrival().arrived();
             return;
@@ -1560,6 +1584,8 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
                 emit ethernetArrival().arrived();
                 return;
             }
+            if (LinkExchangeCore* core = ethernetExchangeCore(); core && core->takeBusy(*station, bytes))
+                return;
             NoteUnasked(*station);
             DropDatagram(QStringLiteral("R1-DROP"), bytes, sender, port, traceOn);
             return;
@@ -1576,6 +1602,9 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
                 emit ethernetArrival().arrived();
                 return;
             }
+            // A request of the exchange core (one number awaits one exchange only).
+            if (LinkExchangeCore* core = ethernetExchangeCore(); core && core->takeAwaited(*station, sequence, bytes))
+                return;
             break;
         case EthernetReplyKind::Late:
             ++ethernetDroppedDatagrams().late;

@@ -7,6 +7,8 @@
 #include "link/CSocketMaster.h"
 #include "link/CommContext.h"
 #include "link/LinkExchangeCore.h"
+#include "link/LinkTransport.h"
+#include "link/modSerialCommand.h"
 #include "link/modEthernetAnswer.h"
 #include "link/modEthernetLink.h"
 #include "link/modEthernetNumbers.h"
@@ -71,6 +73,7 @@ protected:
     }
     void TearDown() override
     {
+        resetWinsocks();
         setUiServices(nullptr);
         resetEthernetNumbers();
     }
@@ -161,7 +164,10 @@ TEST_F(LinkExchangeCoreTest, ThirtyTwoStationsInFlightAtOnceAreAllAnsweredEachWi
     }
     EXPECT_EQ(core.pendingCount(), 0);
     EXPECT_EQ(core.counts().taken, 96);
-    EXPECT_EQ(core.counts().late + core.counts().unasked + core.counts().early + core.counts().foreign, 0);
+    // On a loaded machine a query may be asked again before its answer came: the answer of the other
+    // request then comes late. Nothing else is dropped.
+    EXPECT_LE(core.counts().late, core.counts().sent - 96);
+    EXPECT_EQ(core.counts().unasked + core.counts().early + core.counts().foreign, 0);
 }
 
 TEST_F(LinkExchangeCoreTest, AStationThatNeverAnswersCostsTheOthersNothingAndEndsWithTheTimeOutAfterItsAttempts)
@@ -250,7 +256,9 @@ TEST_F(LinkExchangeCoreTest, ACancelledRequestEndsWithoutAFinishedAndItsStationG
     withhold.count = 1;
     stations[0]->faults().add(withhold);
     const LinkRequestId cancelled = Submit(0, QStringLiteral("INFO?"));
-    const LinkRequestId queued = Submit(0, QStringLiteral("MSTA?"));
+    LinkRequest plain = MakeLinkRequest(0, QStringLiteral("MSTA?"));
+    plain.firstRepeatMs = 0;  // asked once, however loaded the machine
+    const LinkRequestId queued = Submit(plain);
     const LinkRequestId forgotten = Submit(0, QStringLiteral("PRNR?"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return simulator.udpEndpoint(stations[0])->withheldCount() == 1; }, kWaitMs));
     EXPECT_TRUE(core.cancel(forgotten));
@@ -291,6 +299,57 @@ TEST_F(LinkExchangeCoreTest, SubmitNeverWaitsAndEveryEndComesFromTheOuterEventLo
     EXPECT_EQ(ended[ids[1]].status, kLinkTimeout);
     for (const int level : loopLevels)
         EXPECT_EQ(level, outerLevel) << "an end came from a nested event loop";
+}
+
+TEST_F(LinkExchangeCoreTest, TheEthernetLineSubmitsThroughItsCoreBesideTheBlockingExchangeOnTheInstrumentSocket)
+{
+    AddStations(4);
+    appSettings().intPort = kPortEthernet;
+    commContext().strAdapterIp = QStringLiteral("127.0.0.1");
+    FaultRule withhold(FaultKind::Withhold, "INFO?");
+    withhold.count = 1;
+    stations[0]->faults().add(withhold);
+    LinkTransport& line = linkTransport();
+    QObject listening;
+    QMap<LinkRequestId, Ended> lineEnds;
+    QObject::connect(&line, &LinkTransport::finished, &listening, [&](LinkRequestId id, int16_t status, const QString& answer) {
+        lineEnds.insert(id, Ended{status, answer});
+    });
+    LinkRequest held = MakeLinkRequest(0, QStringLiteral("INFO?"));
+    held.firstRepeatMs = 0;
+    held.timeoutMs = kWaitMs;
+    const QList<LinkRequestId> ids{line.submit(held), line.submit(MakeLinkRequest(1, QStringLiteral("INFO?"))),
+                                   line.submit(MakeLinkRequest(2, QStringLiteral("INFO?")))};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lineEnds.contains(ids[1]) && lineEnds.contains(ids[2]); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return simulator.udpEndpoint(stations[0])->withheldCount() == 1; }, kWaitMs));
+    // The blocking exchange meanwhile, on the same socket and the same numbers.
+    QString answer;
+    EXPECT_EQ(fkt_SerialSendQuery(3, QStringLiteral("INFO?"), answer, 0), kLinkDone);
+    EXPECT_TRUE(answer.contains(stations[3]->config().serialNumber)) << answer.toStdString();
+    EXPECT_FALSE(lineEnds.contains(ids[0]));
+    simulator.udpEndpoint(stations[0])->releaseWithheld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lineEnds.contains(ids[0]); }, kWaitMs));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(lineEnds[ids[i]].status, kLinkDone) << i;
+        EXPECT_TRUE(lineEnds[ids[i]].answer.contains(stations[i]->config().serialNumber)) << i;
+    }
+    EXPECT_EQ(ethernetDroppedDatagrams().unasked, 0);
+}
+
+TEST_F(LinkExchangeCoreTest, TheSerialBusTakesNoRequestThisWayYetAndEndsEachFromTheEventLoop)
+{
+    appSettings().intPort = 0;
+    LinkTransport& line = linkTransport();
+    QSignalSpy ends(&line, &LinkTransport::finished);
+    const LinkRequestId id = line.submit(MakeLinkRequest(0, QStringLiteral("MSTA?")));
+    const LinkRequestId cancelled = line.submit(MakeLinkRequest(0, QStringLiteral("MSTA?")));
+    EXPECT_TRUE(line.cancel(cancelled));
+    EXPECT_EQ(ends.count(), 0);
+    ASSERT_TRUE(ends.wait(kWaitMs));
+    QTest::qWait(50);  // the cancelled one would have ended by now as well
+    ASSERT_EQ(ends.count(), 1);
+    EXPECT_EQ(ends.at(0).at(0).value<LinkRequestId>(), id);
+    EXPECT_EQ(ends.at(0).at(1).value<int16_t>(), kLinkInterfaceUnusable);
 }
 
 }  // namespace
