@@ -194,9 +194,9 @@ TEST_F(LinkExchangeCoreTest, AStationThatNeverAnswersCostsTheOthersNothingAndEnd
     EXPECT_TRUE(ended[silentId].answer.isEmpty());
     EXPECT_EQ(core.finishingOutcome().status, -1) << "the outcome is the finished handler's only";
     // Asked again within each attempt and in both attempts; every number without its answer held.
-    const QList<QByteArray> asked = RequestsOf(0);
-    EXPECT_GE(asked.size(), 4);
-    EXPECT_EQ(findEthernetStationNumbers(QStringLiteral("127.0.0.2"), port)->HeldCount(), asked.size());
+    const int held = findEthernetStationNumbers(QStringLiteral("127.0.0.2"), port)->HeldCount();
+    EXPECT_GE(held, 4);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RequestsOf(0).size() == held; }, kWaitMs)) << RequestsOf(0).size() << " asked, " << held << " held";
 }
 
 TEST_F(LinkExchangeCoreTest, AnswersHeldBackAndSentLateAreDroppedAndCountedNeverTakenByALaterRequest)
