@@ -2,12 +2,15 @@
 
 #include "link/CSocketMaster.h"
 #include "link/CommContext.h"
+#include "link/LinkExchangeCore.h"
 #include "link/modEthernetLink.h"
 #include "link/modLinkResults.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modFormatFields.h"
+
+#include <QPointer>
 
 namespace tormelle {
 
@@ -21,6 +24,21 @@ std::unique_ptr<EthernetLink>& installedLink()
 }  // namespace
 
 EthernetLink* ethernetLink() { return installedLink().get(); }
+
+namespace {
+/// The core of the Ethernet line, once made.
+QPointer<LinkExchangeCore>& madeCore()
+{
+    static QPointer<LinkExchangeCore> core;
+    return core;
+}
+}  // namespace
+
+LinkExchangeCore* ethernetExchangeCore() { return madeCore().data(); }
+
+EthernetLine::EthernetLine() = default;
+
+EthernetLine::~EthernetLine() = default;
 
 void setEthernetLink(std::unique_ptr<EthernetLink> link) { installedLink() = std::move(link); }
 
@@ -126,5 +144,32 @@ bool EthernetLine::queryAwaited(int16_t slot) const { return EthernetQueryAwaite
 int16_t EthernetLine::resumeQuery(int16_t slot, QString& answer) { return EthernetResumeQuery(slot, answer); }
 
 void EthernetLine::forgetQueriesAside() { resetEthernetQueriesAside(); }
+
+LinkExchangeCore& EthernetLine::core()
+{
+    if (!m_core) {
+        m_core = std::make_unique<LinkExchangeCore>();
+        connect(m_core.get(), &LinkExchangeCore::finished, this, &LinkTransport::finished);
+        madeCore() = m_core.get();
+    }
+    return *m_core;
+}
+
+/// On the exchange core, from the instrument socket (bound here where it is not yet, as the first
+/// request of the blocking exchange binds it); without one the request ends with kLinkInterfaceUnusable.
+LinkRequestId EthernetLine::submit(const LinkRequest& request)
+{
+    LinkExchangeCore& c = core();
+    c.setSocket(EthernetInstrumentSocket(), false);
+    return c.submit(request);
+}
+
+bool EthernetLine::cancel(LinkRequestId id) { return m_core && m_core->cancel(id); }
+
+const LinkOutcome& EthernetLine::finishingOutcome() const
+{
+    static const LinkOutcome none;
+    return m_core ? m_core->finishingOutcome() : none;
+}
 
 }  // namespace tormelle

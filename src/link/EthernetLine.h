@@ -8,6 +8,8 @@
 
 namespace tormelle {
 
+class LinkExchangeCore;
+
 /// The datagram exchange under EthernetLine. The UDP transport of modEthernetLink is in place from
 /// the start; without a transport (tests may remove or replace it) every Ethernet exchange gives
 /// "interface unusable" (-5).
@@ -29,8 +31,15 @@ EthernetLink* ethernetLink();
 /// Installs the Ethernet transport (nullptr removes it).
 void setEthernetLink(std::unique_ptr<EthernetLink> link);
 
+/// The exchange core of the Ethernet line (EthernetLine::submit) once it has taken a request, else
+/// nullptr. It sends from the instrument socket, whose receive handler hands it what is its own.
+LinkExchangeCore* ethernetExchangeCore();
+
 class EthernetLine final : public LinkTransport {
 public:
+    EthernetLine();
+    ~EthernetLine() override;
+
     int16_t prepareInterface(int16_t timingMode) override;
     bool keepsPortAcrossTimings() const override;
     double answerTimeout(int16_t timingMode, int16_t baudIndex) const override;
@@ -51,6 +60,15 @@ public:
     bool queryAwaited(int16_t slot) const override;
     int16_t resumeQuery(int16_t slot, QString& answer) override;
     void forgetQueriesAside() override;
+
+    LinkRequestId submit(const LinkRequest& request) override;
+    bool cancel(LinkRequestId id) override;
+    const LinkOutcome& finishingOutcome() const override;
+
+private:
+    LinkExchangeCore& core();
+
+    std::unique_ptr<LinkExchangeCore> m_core;
 };
 
 }  // namespace tormelle

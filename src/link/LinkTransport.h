@@ -4,6 +4,9 @@
 // framing and the datagrams themselves stay in modSerialSend/modSerialRead and modEthernetLink.
 // The line follows the port of the settings ([INTERFACE] Port, IsOnEthernet) at every call.
 
+#include "link/LinkRequest.h"
+
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -15,9 +18,10 @@ struct DeviceSlot;
 /// How the stations of a line are addressed: by their bus address or by their IP address.
 enum class StationAddressing { Bus, Ip };
 
-class LinkTransport {
+class LinkTransport : public QObject {
+    Q_OBJECT
 public:
-    virtual ~LinkTransport() = default;
+    ~LinkTransport() override = default;
 
     // --- the exchange (callers: the link's own send, read and port setup)
 
@@ -78,6 +82,21 @@ public:
     /// Forgets every query that waits aside and what the line learnt of its replies (how soon they
     /// come, whether only once the program's events have run).
     virtual void forgetQueriesAside() = 0;
+
+    // --- the asynchronous exchange (not yet used by measurement mode)
+
+    /// Takes one request and answers its id at once; nothing waits. It ends with `finished` (never
+    /// from within this call) with a status of modLinkResults.h. The network runs it on its exchange
+    /// core (LinkExchangeCore); the serial bus does not take requests this way yet and ends every one
+    /// with kLinkInterfaceUnusable.
+    virtual LinkRequestId submit(const LinkRequest& request) = 0;
+    /// Ends the request without a `finished` for it; false when it has ended already.
+    virtual bool cancel(LinkRequestId id) = 0;
+    /// The whole outcome of the request whose `finished` is being emitted (valid within it).
+    virtual const LinkOutcome& finishingOutcome() const = 0;
+
+signals:
+    void finished(tormelle::LinkRequestId id, int16_t status, const QString& answer);
 };
 
 /// The transport of the line the settings choose.

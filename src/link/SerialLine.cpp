@@ -12,6 +12,8 @@
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 
+#include <QTimer>
+
 namespace tormelle {
 
 /// Opens or reconfigures the COM port of the settings (modSerialPort).
@@ -102,5 +104,25 @@ int16_t SerialLine::resumeQuery(int16_t /*slot*/, QString& answer)
 }
 
 void SerialLine::forgetQueriesAside() {}
+
+/// The bus does not take requests this way yet: each ends, from the event loop, with
+/// kLinkInterfaceUnusable.
+LinkRequestId SerialLine::submit(const LinkRequest& /*request*/)
+{
+    const LinkRequestId id = ++m_nextId;
+    m_pending.insert(id);
+    QTimer::singleShot(0, this, [this, id] {
+        if (m_pending.erase(id) == 0)
+            return;  // cancelled meanwhile
+        m_finishing = {};
+        m_finishing.status = kLinkInterfaceUnusable;
+        emit finished(id, m_finishing.status, m_finishing.answer);
+    });
+    return id;
+}
+
+bool SerialLine::cancel(LinkRequestId id) { return m_pending.erase(id) != 0; }
+
+const LinkOutcome& SerialLine::finishingOutcome() const { return m_finishing; }
 
 }  // namespace tormelle

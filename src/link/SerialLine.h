@@ -4,6 +4,8 @@
 
 #include "link/LinkTransport.h"
 
+#include <set>
+
 namespace tormelle {
 
 class SerialLine final : public LinkTransport {
@@ -28,6 +30,15 @@ public:
     bool queryAwaited(int16_t slot) const override;
     int16_t resumeQuery(int16_t slot, QString& answer) override;
     void forgetQueriesAside() override;
+
+    LinkRequestId submit(const LinkRequest& request) override;
+    bool cancel(LinkRequestId id) override;
+    const LinkOutcome& finishingOutcome() const override;
+
+private:
+    LinkRequestId m_nextId = 0;
+    std::set<LinkRequestId> m_pending;
+    LinkOutcome m_finishing;
 };
 
 }  // namespace tormelle

@@ -1,10 +1,12 @@
 #include "link/modEthernetLink.h"
 
 #include "link/CommContext.h"
+#include "link/LinkExchangeCore.h"
 #include "link/LinkTransport.h"
 #include "link/LinkWindows.h"
 #include "link/modEthernetAnswer.h"
 #include "link/modEthernetNumbers.h"
+#include "link/modEthernetQueryAnswers.h"
 #include "link/modEthernetSearchAnswers.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkText.h"
@@ -418,48 +420,10 @@ void BindToBroadcast(Socket& socket, bool traceBinding)
     peer.asked = true;
 }
 
-/// The requests an exchange has sent to its station (the request and its repeats), by number: an
-/// answer is taken for the exchange only when it carries one of them and comes from that station.
-struct RequestNumbers {
-    EthernetStationNumbers* station = nullptr;
-    QVarLengthArray<uint8_t, 8> numbers;
-
-    /// Another request of the exchange.
-    void Add(EthernetStationNumbers* to, uint8_t number)
-    {
-        if (station != to) {
-            // Another station (its address changed between the requests): the numbers sent to the
-            // one before stay its own.
-            Settle([](uint8_t) { return false; });
-            station = to;
-        }
-        numbers.append(number);
-    }
-    /// Whether the datagram of that station with that number is one of the exchange's answers.
-    bool Holds(const EthernetStationNumbers* from, int number) const
-    {
-        if (from != station)
-            return false;
-        return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
-    }
-    /// Ends the exchange: each number is free again where `answered` (taking the number) says its
-    /// whole answer came, else held until its answer comes.
-    template <typename Answered>
-    void Settle(Answered&& answered)
-    {
-        if (station)
-            for (const uint8_t n : numbers)
-                station->Settle(n, answered(n));
-        station = nullptr;
-        if (!numbers.isEmpty())
-            numbers.clear();
-    }
-};
-
 /// The exchange that runs now: the answers of its requests go to the receive buffer.
-RequestNumbers& currentRequests()
+EthernetRequestNumbers& currentRequests()
 {
-    static RequestNumbers current;
+    static EthernetRequestNumbers current;
     return current;
 }
 
@@ -468,7 +432,7 @@ RequestNumbers& currentRequests()
 /// at the socket before it leaves is taken in first: it cannot be the answer of this request.
 /// `marks`: those of the command; `exchange`: the requests of the exchange it belongs to, which
 /// awaits its answer (not for a broadcast, whose answer may come from anyone).
-void PutRequest(int16_t slot, const QString& command, bool broadcast, const CommandMarks& marks, RequestNumbers& exchange)
+void PutRequest(int16_t slot, const QString& command, bool broadcast, const CommandMarks& marks, EthernetRequestNumbers& exchange)
 {
     CommContext& ctx = commContext();
     const AppSettings& s = appSettings();
@@ -543,134 +507,6 @@ void SettleArrivals()
     LinkPumpEvents();
     LinkPumpEvents();
 }
-
-/// The answers of one query: the request and each of its repeats has a collector of its own, so that
-/// the blocks of two answers never mix; the first answer to be complete counts. A reply of no
-/// request of this query (a late one of an earlier query) is dropped by the newest collector.
-class QueryAnswers {
-public:
-    using SentAt = std::chrono::steady_clock::time_point;
-    explicit QueryAnswers(EthernetExchange x) : m_numberOnly(EthernetAnswerIsNumber(x.command)), m_first(std::move(x)) {}
-    /// Starts again for another query, as new answers of it would; the room of the replies taken
-    /// so far goes back to the socket for the next datagrams.
-    void Restart(const EthernetExchange& x)
-    {
-        m_first.GiveBackBlocks(NativeGiveBackDatagram);
-        m_first.Restart(x);
-        m_numberOnly = EthernetAnswerIsNumber(x.command);
-        m_repeats.clear();
-        m_repeatsSentAt.clear();
-        m_decided = -1;
-    }
-    /// The query was sent again with the exchange's new sequence number.
-    void Repeated(EthernetExchange x, SentAt sentAt = std::chrono::steady_clock::now())
-    {
-        m_repeats.emplace_back(std::move(x));
-        m_repeatsSentAt.push_back(sentAt);
-    }
-    /// When the request whose answer came was sent (the earliest such where several came), the
-    /// request itself having gone at `firstSentAt`: a reply's time counts from the request it
-    /// answers, told by its sequence number, also where the query was asked again.
-    SentAt AnsweredSentAt(SentAt firstSentAt) const
-    {
-        if (At(0).Answers() == 0)
-            for (std::size_t i = 1; i < Count(); ++i)
-                if (At(i).Answers() > 0)
-                    return m_repeatsSentAt[i - 1];
-        return firstSentAt;
-    }
-    /// Takes every complete reply out of the buffer, until one answer is decided.
-    void Take(QByteArray& rxBuffer)
-    {
-        if (rxBuffer.isEmpty())
-            return;  // nothing has come: no reply to take
-        if (m_repeats.empty()) {
-            m_first.TakeReplies(rxBuffer);
-            while (m_first.Complete() && !Fits(m_first)) {
-                m_first.Forget();
-                m_first.TakeReplies(rxBuffer);
-            }
-            if (m_first.Complete() || m_first.SeveralAnswers())
-                m_decided = 0;
-            return;
-        }
-        while (m_decided < 0) {
-            QByteArray reply = fkt_FormatTakeReplyBytes(rxBuffer);
-            if (reply.isEmpty())
-                return;
-            std::size_t to = Count() - 1;
-            for (std::size_t i = 0; i < Count(); ++i)
-                if (ReplyMatchesSequence(reply, At(i).Sequence()))
-                    to = i;
-            EthernetAnswerCollector& c = At(to);
-            c.TakeReplies(reply);
-            if (c.Complete() && !Fits(c))
-                c.Forget();
-            if (c.Complete() || c.SeveralAnswers())
-                m_decided = static_cast<int>(to);
-        }
-    }
-    bool Decided() const { return m_decided >= 0; }
-    /// The last whole answer with the request's number that did not fit the query. Nothing else came
-    /// while the query's time lasted: it is the station's own after all (an instrument that answers
-    /// its program number with something else), and its caller judges it as it stands, rather than a
-    /// time-out of a station that did answer.
-    const std::optional<EthernetOutcome>& Unfit() const { return m_unfit; }
-    /// The collector that decided; before that, the newest.
-    const EthernetAnswerCollector& Collector() const
-    {
-        return m_decided >= 0 ? At(static_cast<std::size_t>(m_decided)) : At(Count() - 1);
-    }
-    /// Whether the whole answer of the request with that number came (or several answers to it).
-    bool Whole(uint8_t sequence) const
-    {
-        for (std::size_t i = 0; i < Count(); ++i)
-            if (At(i).Sequence() == sequence && (At(i).Complete() || At(i).SeveralAnswers()))
-                return true;
-        return false;
-    }
-    /// Ends the exchange of the requests: each number free again where its whole answer came.
-    void Settle(RequestNumbers& requests) const
-    {
-        requests.Settle([this](uint8_t n) { return Whole(n); });
-    }
-    /// Replies that belonged to one of the requests of this query so far.
-    int Heard() const
-    {
-        int n = 0;
-        for (std::size_t i = 0; i < Count(); ++i)
-            n += At(i).Answers();
-        return n;
-    }
-
-private:
-    /// Whether the complete answer can be the query's: a text where a number must stand is not (a
-    /// datagram with the request's number that someone else sent), and the wait goes on for the
-    /// station's own.
-    bool Fits(const EthernetAnswerCollector& c)
-    {
-        if (!m_numberOnly)
-            return true;
-        EthernetOutcome o = c.Join();
-        if (o.result != kLinkDone || IsNumberAnswer(o.answer))
-            return true;
-        ++ethernetDroppedDatagrams().unfit;
-        m_unfit = std::move(o);
-        return false;
-    }
-
-    /// The collectors of the request and its repeats, in the order sent.
-    std::size_t Count() const { return 1 + m_repeats.size(); }
-    EthernetAnswerCollector& At(std::size_t i) { return i == 0 ? m_first : m_repeats[i - 1]; }
-    const EthernetAnswerCollector& At(std::size_t i) const { return i == 0 ? m_first : m_repeats[i - 1]; }
-
-    bool m_numberOnly = false;        ///< the query's answer is a number (EthernetAnswerIsNumber)
-    std::optional<EthernetOutcome> m_unfit;  ///< the last whole answer that did not fit
-    EthernetAnswerCollector m_first;  ///< the request's own (most queries are never repeated)
-    std::vector<EthernetAnswerCollector> m_repeats;
-    std::vector<SentAt> m_repeatsSentAt;  ///< when each repeat was sent
-    int m_decided = -1;
-};
 
 /// The earlier of two deadlines on the clock of the day, at the clock value `now`.
 int32_t EarlierDeadline(int32_t a, int32_t b, int32_t now) { return LinkMsUntil(a, now) <= LinkMsUntil(b, now) ? a : b; }
@@ -768,8 +604,8 @@ struct AsideQuery {
     int16_t slot;
     QString command;
     CommandMarks marks;      ///< those of its command
-    RequestNumbers requests; ///< its station and the numbers of the requests of its attempt
-    QueryAnswers answers;
+    EthernetRequestNumbers requests; ///< its station and the numbers of the requests of its attempt
+    EthernetQueryAnswers answers;
     QByteArray rx;           ///< the datagrams of its station that carry one of its sequence numbers
     int32_t deadline = 0;    ///< the end of its attempt's wait
     int32_t repeatAt = 0;    ///< when it is asked again unless something was heard
@@ -938,7 +774,7 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
         ctx.intRetryCount = q.attempt;
         SettleAside(q);
         PutRequest(q.slot, q.command, false, q.marks, q.requests);
-        q.answers = QueryAnswers(MakeExchange(q.slot, q.command));
+        q.answers = EthernetQueryAnswers(MakeExchange(q.slot, q.command));
         q.rx.clear();
         const AnswerWaitPlan plan = AnswerWaitTimes(IsIdentityQuery(q.marks));
         const int32_t startedAt = StartAttempt(q, plan.timeout, plan.step, plan.firstStep);
@@ -1044,6 +880,27 @@ void sub_EthernetRequireBound(Socket& socket)
     if (number != 0)
         RaiseRuntimeError(number, socket.BindErrorDescription());
     RaiseRuntimeError(kSocketNotBound, WinsockErrorText(kSocketNotBound));
+}
+
+Socket* EthernetInstrumentSocket()
+{
+    Socket& socket = *fkt_FormatGetWinsock();
+    if (socket.State() == CSocketMaster::sckOpen)
+        return socket.Protocol() == CSocketMaster::sckUDPProtocol ? &socket : nullptr;
+    CommContext& ctx = commContext();
+    const AppSettings& s = appSettings();
+    TrapErrorsHandled(
+        [&] {
+            if (socket.Protocol() != CSocketMaster::sckUDPProtocol)
+                socket.setProtocol(CSocketMaster::sckUDPProtocol);
+            if (ctx.strAdapterIp.isEmpty() || ctx.strAdapterIp == QLatin1String("0.0.0.0"))
+                ctx.strAdapterIp = fkt_ToolsGetAdapterIp(s.strNetworkAdapterMac);
+            socket.Bind(s.lngIpPort, ctx.strAdapterIp);
+            if (TraceOn())
+                WriteStationLines(socket, 1);
+        },
+        [](const RuntimeError&) {});
+    return socket.State() == CSocketMaster::sckOpen ? &socket : nullptr;
 }
 
 void sub_EthernetAppendTcpSearch(const QString& text)
@@ -1230,7 +1087,7 @@ void PutPromptRequest(int16_t slot, const PromptQuery& q, Socket& socket)
 {
     CommContext& ctx = commContext();
     ctx.arrRxBytes.clear();
-    RequestNumbers& current = currentRequests();
+    EthernetRequestNumbers& current = currentRequests();
     current.Settle([](uint8_t) { return false; });
     PromptRequest& sent = promptRequest();
     // The clock of the day read once: the reservation follows it, the answer's wait starts there.
@@ -1292,7 +1149,7 @@ bool TakePromptAnswer(const PromptRequest& sent, std::chrono::steady_clock::time
     CommContext& ctx = commContext();
     const PromptQuery& q = *sent.query;
     Socket& socket = *fkt_FormatGetWinsock();
-    RequestNumbers& current = currentRequests();
+    EthernetRequestNumbers& current = currentRequests();
     // Each datagram as it is received: the station's answer to this request, come after it left, as
     // one whole block, is taken at once (what the receive handler and the answer collection would
     // make of it); anything else waits for them.
@@ -1403,7 +1260,7 @@ int16_t EthernetTransport::sendString(int16_t slot, const QString& command)
     const bool broadcast = marks.ipex;
     // An exchange before that was left without its end (a query whose answer was not read): what
     // it still waits for is held.
-    RequestNumbers& current = currentRequests();
+    EthernetRequestNumbers& current = currentRequests();
     current.Settle([](uint8_t) { return false; });
     PutRequest(slot, command, broadcast, marks, current);
 
@@ -1515,7 +1372,7 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     int32_t repeatWait = plan.firstStep;
     int32_t repeatAt = DeadlineAfter(repeatWait, now);
     int heard = 0;
-    QueryAnswers answers(MakeExchange(slot, ctx.strLastCommand));
+    EthernetQueryAnswers answers(MakeExchange(slot, ctx.strLastCommand));
     // However the wait ends, the numbers of its requests are free again where their answers came.
     const auto settle = qScopeGuard([&] { answers.Settle(currentRequests()); });
     // How soon the first reply came after the request it answers.
@@ -1707,9 +1564,11 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
         const EthernetPeer& peer = ethernetPeer();
         if (peer.asked && peer.anySource) {
             // A broadcast's acknowledgement, unless a query that waits aside awaits it.
-            AsideQuery* q = station && sequence > 0 && sequence <= 255 && station->Awaited(static_cast<uint8_t>(sequence))
-                                ? asideQueryFor(station, sequence)
-                                : nullptr;
+            const bool awaited = station && sequence > 0 && sequence <= 255 && station->Awaited(static_cast<uint8_t>(sequence));
+            AsideQuery* q = awaited ? asideQueryFor(station, sequence) : nullptr;
+            // The exchange core's, where one of its requests awaits it.
+            if (LinkExchangeCore* core = ethernetExchangeCore(); !q && awaited && core && core->takeAwaited(*station, sequence, bytes))
+                return;
             (q ? q->rx : ctx.arrRxBytes).append(bytes);
             emit ethernetArrival().arrived();
             return;
@@ -1718,7 +1577,7 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
             DropDatagram(QStringLiteral("R1-DROP"), bytes, sender, port, traceOn);
             return;
         }
-        RequestNumbers& current = currentRequests();
+        EthernetRequestNumbers& current = currentRequests();
         if (sequence < 1 || sequence > 255) {
             // No number: only the station's "BUSY" to the exchange that waits on it now.
             if (current.station == station && bytes == kBusyReply) {
@@ -1726,6 +1585,8 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
                 emit ethernetArrival().arrived();
                 return;
             }
+            if (LinkExchangeCore* core = ethernetExchangeCore(); core && core->takeBusy(*station, bytes))
+                return;
             NoteUnasked(*station);
             DropDatagram(QStringLiteral("R1-DROP"), bytes, sender, port, traceOn);
             return;
@@ -1742,6 +1603,9 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
                 emit ethernetArrival().arrived();
                 return;
             }
+            // A request of the exchange core (one number awaits one exchange only).
+            if (LinkExchangeCore* core = ethernetExchangeCore(); core && core->takeAwaited(*station, sequence, bytes))
+                return;
             break;
         case EthernetReplyKind::Late:
             ++ethernetDroppedDatagrams().late;

@@ -105,6 +105,11 @@ void fkt_SerialDecodeTelegram(int16_t slot, QByteArray& bytes);
 /// datagram leaves from a port the instruments do not answer.
 void sub_EthernetRequireBound(Socket& socket);
 
+/// The instrument socket, bound to [INTERFACE] IpPort on the adapter where it is not bound yet (as
+/// the first request of the blocking exchange binds it, without its pause for the events); nullptr
+/// when it cannot be bound. No event runs meanwhile.
+Socket* EthernetInstrumentSocket();
+
 /// Appends text to the Ethernet debug log "TcpSearch.txt" in the settings folder (created when missing).
 void sub_EthernetAppendTcpSearch(const QString& text);
 
