@@ -1,7 +1,8 @@
 -- A read-only role for reporting tools on a results store's PostgreSQL database: it may log in and
 -- read the store's views (cycle_results, cycle_value_list, cycle_member_list, cycle_member_value_list),
 -- and nothing else of the store; its sessions are read-only. Run it with psql as the store's owner
--- (the role that made the store) or an administrator, once the store is at schema 4 (a program of this version has opened it):
+-- (the role that made the store) or an administrator, once the store is at schema 4 (a program of
+-- this version has opened it):
 --
 --   psql "host=<server> dbname=<database> user=<owner>" -v role=reporting -f scripts/resultstore-reporting-role.sql
 --
