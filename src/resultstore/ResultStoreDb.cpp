@@ -7,6 +7,7 @@
 #include "toolbox/modText.h"
 
 #include <QAtomicInteger>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -27,6 +28,7 @@
 #include <set>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace tormelle {
 
@@ -65,9 +67,11 @@ enum Slot {
     kCycleInsert,
     kDataDeleteValues,
     kDataDeleteMembers,
+    kDataDeleteMemberValues,
     kDataDeleteCycle,
     kFolderRemoveValues,
     kFolderRemoveMembers,
+    kFolderRemoveMemberValues,
     kFolderRemoveCycles,
     kRangeFirst = 100,  ///< the range statements, one slot per form
     kRowsInsertFirst = 200,     ///< rows added at once: one slot per power of two of rows
@@ -75,6 +79,7 @@ enum Slot {
     kFoldersMoveFirst = 400,    ///< folders' states moved at once, the same
     kCycleValuesFirst = 500,    ///< a cycle's values added at once, the same
     kCycleMembersFirst = 600,   ///< a group's members added at once, the same
+    kMemberValuesFirst = 700,   ///< a group's members' values added at once, the same
 };
 
 /// The meta row that names the store's own line (under the empty line).
@@ -1028,6 +1033,8 @@ bool ResultStoreDb::removeFolder(qint64 id)
                                                            "(SELECT id FROM cycles WHERE folder_id = ?)"},
           std::pair<int, const char*>{kFolderRemoveMembers, "DELETE FROM cycle_members WHERE group_id IN "
                                                             "(SELECT id FROM cycles WHERE folder_id = ?)"},
+          std::pair<int, const char*>{kFolderRemoveMemberValues, "DELETE FROM cycle_member_values WHERE group_id IN "
+                                                                 "(SELECT id FROM cycles WHERE folder_id = ?)"},
           std::pair<int, const char*>{kFolderRemoveCycles, "DELETE FROM cycles WHERE folder_id = ?"}}) {
         QSqlQuery& d = prepared(slot, [sql = sql] { return QString::fromLatin1(sql); });
         d.bindValue(0, id);
@@ -1239,7 +1246,29 @@ QVariant Figure(const std::optional<double>& v)
 }
 
 /// The columns of a cycle's row after its folder, name and day (the time's mark is the engine's).
-constexpr int kCycleBound = 18;
+constexpr int kCycleBound = 19;
+
+/// An instant as a bound value (UTC's "yyyy-MM-dd HH:mm:ss.zzz"; a null text when it does not read).
+QVariant Instant(const QDateTime& t)
+{
+    return t.isValid() ? QVariant(t.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))
+                       : QVariant(QMetaType::fromType<QString>());
+}
+
+/// The values of a list to store: each name once (the first of a name counts), each a figure.
+std::vector<const CycleValue*> StoredValues(const std::vector<CycleValue>& all)
+{
+    std::vector<const CycleValue*> values;
+    values.reserve(all.size());
+    QSet<QString> names;
+    for (const CycleValue& v : all) {
+        if (v.name.isEmpty() || !std::isfinite(v.value) || names.contains(v.name))
+            continue;
+        names.insert(v.name);
+        values.push_back(&v);
+    }
+    return values;
+}
 
 }  // namespace
 
@@ -1250,21 +1279,20 @@ bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
     const CycleAsData& d = *row.data;
     QSqlQuery& c = prepared(kCycleInsert, [this] {
         return QStringLiteral("INSERT INTO cycles (folder_id, name, day, kind, taken_utc, utc_offset_s, station_serial, "
-                              "station_caption, program_number, program_name, component, batch, part_serial, good, "
-                              "result_text, error_code, store_code, piece_counter) VALUES (?, ?, ?, ?, ")
-               + engine_.instantMark() + QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+                              "station_caption, group_caption, program_number, program_name, component, batch, "
+                              "part_serial, good, result_text, error_code, store_code, piece_counter) VALUES (?, ?, ?, ?, ")
+               + engine_.instantMark() + QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
     });
     int i = 0;
     c.bindValue(i++, folderId);
     c.bindValue(i++, row.name);
     c.bindValue(i++, row.day);
     c.bindValue(i++, d.kind == ProtocolKind::Group ? QStringLiteral("group") : QStringLiteral("cycle"));
-    c.bindValue(i++, d.takenUtc.isValid()
-                         ? QVariant(d.takenUtc.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))
-                         : QVariant(QMetaType::fromType<QString>()));
+    c.bindValue(i++, Instant(d.takenUtc));
     c.bindValue(i++, d.utcOffsetSeconds);
     c.bindValue(i++, Bound(d.stationSerial));
     c.bindValue(i++, Bound(d.stationCaption));
+    c.bindValue(i++, Bound(d.groupCaption));
     c.bindValue(i++, Maybe(d.programNumber));
     c.bindValue(i++, Bound(d.programName));
     c.bindValue(i++, Bound(d.component));
@@ -1286,23 +1314,12 @@ bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
         fault_ = StoreFault::Other;
         return false;
     }
-    // Each name once (the first of a name counts), each a figure.
-    std::vector<const CycleValue*> values;
-    values.reserve(d.values.size());
-    {
-        QSet<QString> names;
-        for (const CycleValue& v : d.values) {
-            if (v.name.isEmpty() || !std::isfinite(v.value) || names.contains(v.name))
-                continue;
-            names.insert(v.name);
-            values.push_back(&v);
-        }
-    }
-    constexpr int kValueWidth = 8;
+    const std::vector<const CycleValue*> values = StoredValues(d.values);
+    constexpr int kValueWidth = 11;
     const bool valuesStored = inRuns(values.size(), [&](size_t first, size_t count) {
         QSqlQuery& q = prepared(kCycleValuesFirst + RunSlot(count), [&] {
             return QStringLiteral("INSERT INTO cycle_values (cycle_id, folder_id, day, name, value, unit, lower_limit, "
-                                  "upper_limit) VALUES ")
+                                  "upper_limit, lower_warning, upper_warning, text) VALUES ")
                    + MarkGroups(count, kValueWidth);
         });
         int b = 0;
@@ -1316,17 +1333,25 @@ bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
             q.bindValue(b++, Bound(v.unit));
             q.bindValue(b++, Figure(v.lower));
             q.bindValue(b++, Figure(v.upper));
+            q.bindValue(b++, Figure(v.lowerWarning));
+            q.bindValue(b++, Figure(v.upperWarning));
+            q.bindValue(b++, Bound(v.text));
         }
         return run(q);
     });
     if (!valuesStored)
         return false;
-    constexpr int kMemberWidth = 8;
-    return inRuns(d.members.size(), [&](size_t first, size_t count) {
+    // A member's time is an instant (the engine's mark), every other column a plain mark.
+    const QString memberGroup = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ") + engine_.instantMark()
+                                + QStringLiteral(", ?, ?, ?, ?, ?, ?)");
+    const bool membersStored = inRuns(d.members.size(), [&](size_t first, size_t count) {
         QSqlQuery& q = prepared(kCycleMembersFirst + RunSlot(count), [&] {
-            return QStringLiteral("INSERT INTO cycle_members (group_id, folder_id, day, position, station_serial, "
-                                  "station_caption, good, result_text) VALUES ")
-                   + MarkGroups(count, kMemberWidth);
+            QString sql = QStringLiteral("INSERT INTO cycle_members (group_id, folder_id, day, position, number, "
+                                         "station_serial, station_caption, group_caption, taken_utc, utc_offset_s, "
+                                         "program_number, program_name, relative_path, good, result_text) VALUES ");
+            for (size_t k = 0; k < count; ++k)
+                sql += (k == 0 ? QString() : QStringLiteral(", ")) + memberGroup;
+            return sql;
         });
         int b = 0;
         for (size_t k = first; k < first + count; ++k) {
@@ -1335,10 +1360,44 @@ bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
             q.bindValue(b++, folderId);
             q.bindValue(b++, row.day);
             q.bindValue(b++, static_cast<int>(k) + 1);
+            q.bindValue(b++, m.number);
             q.bindValue(b++, Bound(m.stationSerial));
             q.bindValue(b++, Bound(m.stationCaption));
+            q.bindValue(b++, Bound(m.groupCaption));
+            q.bindValue(b++, Instant(m.takenUtc));
+            q.bindValue(b++, m.utcOffsetSeconds);
+            q.bindValue(b++, Maybe(m.programNumber));
+            q.bindValue(b++, Bound(m.programName));
+            q.bindValue(b++, Bound(m.relativePath));
             q.bindValue(b++, Maybe(m.good));
             q.bindValue(b++, Bound(m.resultText));
+        }
+        return run(q);
+    });
+    if (!membersStored)
+        return false;
+    // The members' verdicts, by their member's position.
+    std::vector<std::pair<int, const CycleValue*>> memberValues;
+    for (size_t k = 0; k < d.members.size(); ++k)
+        for (const CycleValue* v : StoredValues(d.members[k].values))
+            memberValues.emplace_back(static_cast<int>(k) + 1, v);
+    constexpr int kMemberValueWidth = 7;
+    return inRuns(memberValues.size(), [&](size_t first, size_t count) {
+        QSqlQuery& q = prepared(kMemberValuesFirst + RunSlot(count), [&] {
+            return QStringLiteral("INSERT INTO cycle_member_values (group_id, folder_id, day, position, name, value, "
+                                  "text) VALUES ")
+                   + MarkGroups(count, kMemberValueWidth);
+        });
+        int b = 0;
+        for (size_t k = first; k < first + count; ++k) {
+            const auto& [position, v] = memberValues[k];
+            q.bindValue(b++, cycleId);
+            q.bindValue(b++, folderId);
+            q.bindValue(b++, row.day);
+            q.bindValue(b++, position);
+            q.bindValue(b++, v->name);
+            q.bindValue(b++, v->value);
+            q.bindValue(b++, Bound(v->text));
         }
         return run(q);
     });
@@ -1351,6 +1410,8 @@ bool ResultStoreDb::deleteData(qint64 folderId, const QString& name)
                                                          "(SELECT id FROM cycles WHERE folder_id = ? AND name = ?)"},
           std::pair<int, const char*>{kDataDeleteMembers, "DELETE FROM cycle_members WHERE group_id IN "
                                                           "(SELECT id FROM cycles WHERE folder_id = ? AND name = ?)"},
+          std::pair<int, const char*>{kDataDeleteMemberValues, "DELETE FROM cycle_member_values WHERE group_id IN "
+                                                               "(SELECT id FROM cycles WHERE folder_id = ? AND name = ?)"},
           std::pair<int, const char*>{kDataDeleteCycle, "DELETE FROM cycles WHERE folder_id = ? AND name = ?"}}) {
         QSqlQuery& q = prepared(slot, [sql = sql] { return QString::fromLatin1(sql); });
         q.bindValue(0, folderId);
@@ -1717,7 +1778,7 @@ QString ResultStoreDb::lackedRight(bool create)
     if (granted(QStringLiteral("SELECT has_schema_privilege(?, 'USAGE')"), schema) == 0)
         return lacks(QStringLiteral("USAGE ON SCHEMA ") + schema);
     for (const char* table : {"store_version", "store_meta", "folders", "days", "protocols", "lines", "cycles",
-                              "cycle_values", "cycle_members"}) {
+                              "cycle_values", "cycle_members", "cycle_member_values"}) {
         const QString name = QLatin1String(table);
         const int exists = granted(QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), name);
         if (exists != 1)

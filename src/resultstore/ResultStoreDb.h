@@ -37,8 +37,9 @@ struct StoredProtocol {
     StoredState state = StoredState::Protocol;
     EntryStamp stamp;  ///< the file's size and times when its row was made
     ListedValues values;
-    /// The file as data: stored with the row in cycles, cycle_values and cycle_members, in the same
-    /// statement's transaction (none: the file could not be read as data; the row alone is stored).
+    /// The file as data: stored with the row in cycles, cycle_values, cycle_members and
+    /// cycle_member_values, in the same statement's transaction (none: the file could not be read as
+    /// data; the row alone is stored).
     std::shared_ptr<const CycleAsData> data;
 };
 
@@ -241,7 +242,8 @@ private:
     void noteFault(const QSqlError& e);
     bool makeSchema(bool create);
     StoredProtocol readRow(const QSqlQuery& q, int first);
-    /// The data rows of a protocol row (cycles, cycle_values, cycle_members) added, or removed.
+    /// The data rows of a protocol row (cycles, cycle_values, cycle_members, cycle_member_values) added,
+    /// or removed.
     bool insertData(qint64 folderId, const StoredProtocol& row);
     bool deleteData(qint64 folderId, const QString& name);
     QString rowInsertHead() const;

@@ -25,12 +25,12 @@
 //                  for the words) and, on a server, the role whose rows they are. A program whose
 //                  line's name is bound to another data folder, or whose rows belong to another role,
 //                  writes nothing there (StoreFault::LineBound).
-//   cycles, cycle_values, cycle_members
+//   cycles, cycle_values, cycle_members, cycle_member_values
 //                  (version 3) every protocol as data (CycleAsData): its facts typed, its values by
-//                  stable names with units and limits, a group's members; made, made again and removed
-//                  with its row in protocols. folders.data_version says which reading of files as data
+//                  stable names with units, limits, warning limits and a verdict's word, a group's
+//                  members with their verdicts; made, made again and removed with its row in protocols. folders.data_version says which reading of files as data
 //                  a folder's rows were made with.
-//   cycle_results, cycle_value_list, cycle_member_list
+//   cycle_results, cycle_value_list, cycle_member_list, cycle_member_value_list
 //                  (version 4) views of them with readable names, for people and reporting tools (the
 //                  README documents them; scripts/resultstore-reporting-role.sql makes a role that
 //                  reads them alone on a server).

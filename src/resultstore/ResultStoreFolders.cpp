@@ -50,13 +50,15 @@ CycleDataReader& ReaderInUse()
 
 void SetCycleDataReader(CycleDataReader reader) { ReaderInUse() = std::move(reader); }
 
-std::shared_ptr<const CycleAsData> ReadStoredCycleData(const QString& dataFolder, const QString& relativePath)
+std::shared_ptr<const CycleAsData> ReadStoredCycleData(const QString& dataFolder, const QString& relativePath,
+                                                       const QByteArray* fileBytes)
 {
     auto data = std::make_shared<CycleAsData>();
     QString error;
     const CycleDataReader& reader = ReaderInUse();
-    const bool read = reader ? reader(dataFolder, relativePath, data.get(), &error)
-                             : ReadCycleAsData(dataFolder, relativePath, data.get(), &error);
+    const bool read = reader      ? reader(dataFolder, relativePath, fileBytes, data.get(), &error)
+                      : fileBytes ? ReadCycleAsDataFromBytes(*fileBytes, relativePath, data.get(), &error)
+                                  : ReadCycleAsData(dataFolder, relativePath, data.get(), &error);
     if (!read)
         return nullptr;
     return data;

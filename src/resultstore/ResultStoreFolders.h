@@ -9,6 +9,7 @@
 #include "resultstore/CycleAsData.h"
 #include "resultstore/ResultStoreDb.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -18,15 +19,18 @@
 
 namespace tormelle {
 
-/// How the store reads a protocol file as data (ReadCycleAsData's form).
-using CycleDataReader =
-    std::function<bool(const QString& dataFolder, const QString& relativePath, CycleAsData* out, QString* error)>;
+/// How the store reads a protocol file as data (ReadCycleAsData's form): from fileBytes when they are
+/// at hand (a file just written: not read again from the disk), else from the file.
+using CycleDataReader = std::function<bool(const QString& dataFolder, const QString& relativePath,
+                                           const QByteArray* fileBytes, CycleAsData* out, QString* error)>;
 /// Tests: the reader the store uses from now on (empty: ReadCycleAsData). Set while no writer, build
 /// or search of the store runs.
 void SetCycleDataReader(CycleDataReader reader);
 /// A protocol file as data for its row (none when the file cannot be read as data: its row is stored
-/// without). Called on any thread.
-std::shared_ptr<const CycleAsData> ReadStoredCycleData(const QString& dataFolder, const QString& relativePath);
+/// without), from fileBytes when they are at hand (ReadCycleAsDataFromBytes), else from the file at
+/// relativePath below dataFolder. Called on any thread.
+std::shared_ptr<const CycleAsData> ReadStoredCycleData(const QString& dataFolder, const QString& relativePath,
+                                                       const QByteArray* fileBytes = nullptr);
 
 /// What reading a folder again did.
 struct FolderReadResult {

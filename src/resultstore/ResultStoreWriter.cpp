@@ -9,6 +9,7 @@
 #include "resultstore/ResultStoreFolders.h"
 #include "settings/modIniSections.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -472,13 +473,15 @@ void WriterWork::writeBatch(std::vector<WrittenProtocol>& batch)
     std::vector<int32_t> batchDays;
     QStringList folderPaths;
     QHash<QString, int32_t> folderDays;
-    // Each file as data, read before the batch's transaction takes the write lock.
+    // Each file as data, read before the batch's transaction takes the write lock, from the bytes that
+    // were written (its text and closing section): the file is not read again.
     std::vector<std::shared_ptr<const CycleAsData>> data(batch.size());
     for (size_t i = 0; i < batch.size(); ++i) {
         placed[i] = relativePlace(batch[i].path, &places[i]);
         if (!placed[i])
             continue;
-        data[i] = ReadStoredCycleData(root_, places[i].folder + QLatin1Char('/') + places[i].name);
+        const QByteArray bytes = batch[i].text + batch[i].tail;
+        data[i] = ReadStoredCycleData(root_, places[i].folder + QLatin1Char('/') + places[i].name, &bytes);
         batchDays.push_back(places[i].day);
         if (!folderDays.contains(places[i].folder)) {
             folderDays.insert(places[i].folder, places[i].day);

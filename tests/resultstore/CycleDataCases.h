@@ -19,9 +19,14 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <QVariant>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tormelle::test {
 
@@ -49,7 +54,8 @@ inline QStringList ReadmeStoreExamples(const QString& engine)
 inline QDateTime CaseInstant() { return QDateTime(QDate(2026, 12, 3), QTime(9, 30, 15, 250), QTimeZone::utc()); }
 inline constexpr int kCaseOffsetS = 3600;
 
-/// A cycle as data made by hand: every fact set, two values (one with limits, one a verdict without).
+/// A cycle as data made by hand: every fact set, two values (one with limits and warning limits, one a
+/// verdict with its word).
 inline CycleAsData HandMadeCycle(const QString& relativePath, double peak)
 {
     CycleAsData d;
@@ -59,6 +65,7 @@ inline CycleAsData HandMadeCycle(const QString& relativePath, double peak)
     d.utcOffsetSeconds = kCaseOffsetS;
     d.stationSerial = QStringLiteral("12345678");
     d.stationCaption = QStringLiteral("Press 'one'; --");
+    d.groupCaption = QStringLiteral("Left 'press'");
     d.programNumber = 2;
     d.programName = QStringLiteral("A program name longer than the list shows it");
     d.component = QStringLiteral("Shaft");
@@ -69,9 +76,158 @@ inline CycleAsData HandMadeCycle(const QString& relativePath, double peak)
     d.errorCode = 0;
     d.storeCode = 17;
     d.pieceCounter = 123456789012LL;
-    d.values.push_back({QStringLiteral("curve.peak.y"), peak, QStringLiteral("kN"), 0.5, 99.5, std::nullopt, std::nullopt, QString()});
-    d.values.push_back({QStringLiteral("window.1.verdict"), 1, QString(), std::nullopt, std::nullopt, std::nullopt, std::nullopt, QString()});
+    d.values.push_back({QStringLiteral("curve.peak.y"), peak, QStringLiteral("kN"), 0.5, 99.5, 1.5, 98.25, QString()});
+    d.values.push_back({QStringLiteral("window.1.verdict"), 1, QString(), std::nullopt, std::nullopt, std::nullopt,
+                        std::nullopt, QStringLiteral("IO")});
     return d;
+}
+
+/// A member of a group made by hand: every field set, two verdicts.
+inline GroupMemberAsData HandMadeMember(int number, const QString& serial, std::optional<bool> good)
+{
+    GroupMemberAsData m;
+    m.stationSerial = serial;
+    m.stationCaption = QStringLiteral("Press ") + QString::number(number);
+    m.good = good;
+    m.resultText = good ? (*good ? QStringLiteral("IO") : QStringLiteral("NIO")) : QString();
+    m.number = number;
+    m.groupCaption = QStringLiteral("Station '%1'").arg(number);
+    m.takenUtc = CaseInstant().addSecs(-number);
+    m.utcOffsetSeconds = kCaseOffsetS;
+    m.programNumber = number + 10;
+    m.programName = QStringLiteral("Program of member ") + QString::number(number);
+    m.relativePath = QStringLiteral("2026/1203/Shaft/K1~%1@%2.qpo").arg(number).arg(serial);
+    m.values.push_back({QStringLiteral("envelope.verdict"), good.value_or(false) ? 1.0 : 0.0, QString(), std::nullopt,
+                        std::nullopt, std::nullopt, std::nullopt, m.resultText});
+    m.values.push_back({QStringLiteral("window.2.verdict"), 1, QString(), std::nullopt, std::nullopt, std::nullopt,
+                        std::nullopt, QStringLiteral("IOW")});
+    return m;
+}
+
+/// How a stored column is read back in a form both engines give.
+enum class ColumnForm { Plain, Instant, Good };
+
+/// One stored column and what it must hold of the data it was made from.
+template <typename Of>
+struct StoredColumn {
+    const char* column;
+    ColumnForm form;
+    std::function<QString(const Of&)> expected;
+};
+
+/// The expected texts of stored values (as a query's row gives them; a null empty).
+inline QString AsStored(const QString& text) { return text; }
+inline QString AsStored(double v) { return QVariant(v).toString(); }
+inline QString AsStored(const std::optional<double>& v)
+{
+    return v && std::isfinite(*v) ? AsStored(*v) : QString();  // a figure that is not finite is none
+}
+inline QString AsStored(int v) { return QString::number(v); }
+inline QString AsStored(qint64 v) { return QString::number(v); }
+template <typename T>
+QString AsStored(const std::optional<T>& v)
+{
+    return v ? AsStored(*v) : QString();
+}
+inline QString AsStored(const std::optional<bool>& good) { return good ? QString::number(*good ? 1 : 0) : QString(); }
+inline QString AsStoredInstant(const QDateTime& t)
+{
+    return t.isValid() ? t.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : QString();
+}
+
+/// Every column of cycles after its folder, name and day.
+inline const std::vector<StoredColumn<CycleAsData>>& CycleColumns()
+{
+    using F = ColumnForm;
+    using D = CycleAsData;
+    static const std::vector<StoredColumn<D>> columns = {
+        {"kind", F::Plain, [](const D& d) { return QString::fromLatin1(d.kind == ProtocolKind::Group ? "group" : "cycle"); }},
+        {"taken_utc", F::Instant, [](const D& d) { return AsStoredInstant(d.takenUtc); }},
+        {"utc_offset_s", F::Plain, [](const D& d) { return AsStored(d.utcOffsetSeconds); }},
+        {"station_serial", F::Plain, [](const D& d) { return AsStored(d.stationSerial); }},
+        {"station_caption", F::Plain, [](const D& d) { return AsStored(d.stationCaption); }},
+        {"group_caption", F::Plain, [](const D& d) { return AsStored(d.groupCaption); }},
+        {"program_number", F::Plain, [](const D& d) { return AsStored(d.programNumber); }},
+        {"program_name", F::Plain, [](const D& d) { return AsStored(d.programName); }},
+        {"component", F::Plain, [](const D& d) { return AsStored(d.component); }},
+        {"batch", F::Plain, [](const D& d) { return AsStored(d.batch); }},
+        {"part_serial", F::Plain, [](const D& d) { return AsStored(d.partSerial); }},
+        {"good", F::Good, [](const D& d) { return AsStored(d.good); }},
+        {"result_text", F::Plain, [](const D& d) { return AsStored(d.resultText); }},
+        {"error_code", F::Plain, [](const D& d) { return AsStored(d.errorCode); }},
+        {"store_code", F::Plain, [](const D& d) { return AsStored(d.storeCode); }},
+        {"piece_counter", F::Plain, [](const D& d) { return AsStored(d.pieceCounter); }},
+    };
+    return columns;
+}
+
+/// Every column of cycle_values after its cycle, folder and day.
+inline const std::vector<StoredColumn<CycleValue>>& ValueColumns()
+{
+    using F = ColumnForm;
+    using V = CycleValue;
+    static const std::vector<StoredColumn<V>> columns = {
+        {"name", F::Plain, [](const V& v) { return v.name; }},
+        {"value", F::Plain, [](const V& v) { return AsStored(v.value); }},
+        {"unit", F::Plain, [](const V& v) { return v.unit; }},
+        {"lower_limit", F::Plain, [](const V& v) { return AsStored(v.lower); }},
+        {"upper_limit", F::Plain, [](const V& v) { return AsStored(v.upper); }},
+        {"lower_warning", F::Plain, [](const V& v) { return AsStored(v.lowerWarning); }},
+        {"upper_warning", F::Plain, [](const V& v) { return AsStored(v.upperWarning); }},
+        {"text", F::Plain, [](const V& v) { return v.text; }},
+    };
+    return columns;
+}
+
+/// Every column of cycle_members after its group, folder, day and position.
+inline const std::vector<StoredColumn<GroupMemberAsData>>& MemberColumns()
+{
+    using F = ColumnForm;
+    using M = GroupMemberAsData;
+    static const std::vector<StoredColumn<M>> columns = {
+        {"number", F::Plain, [](const M& m) { return AsStored(m.number); }},
+        {"station_serial", F::Plain, [](const M& m) { return m.stationSerial; }},
+        {"station_caption", F::Plain, [](const M& m) { return m.stationCaption; }},
+        {"group_caption", F::Plain, [](const M& m) { return m.groupCaption; }},
+        {"taken_utc", F::Instant, [](const M& m) { return AsStoredInstant(m.takenUtc); }},
+        {"utc_offset_s", F::Plain, [](const M& m) { return AsStored(m.utcOffsetSeconds); }},
+        {"program_number", F::Plain, [](const M& m) { return AsStored(m.programNumber); }},
+        {"program_name", F::Plain, [](const M& m) { return m.programName; }},
+        {"relative_path", F::Plain, [](const M& m) { return m.relativePath; }},
+        {"good", F::Good, [](const M& m) { return AsStored(m.good); }},
+        {"result_text", F::Plain, [](const M& m) { return m.resultText; }},
+    };
+    return columns;
+}
+
+/// Every column of cycle_member_values after its group, folder, day and position.
+inline const std::vector<StoredColumn<CycleValue>>& MemberValueColumns()
+{
+    using F = ColumnForm;
+    using V = CycleValue;
+    static const std::vector<StoredColumn<V>> columns = {
+        {"name", F::Plain, [](const V& v) { return v.name; }},
+        {"value", F::Plain, [](const V& v) { return AsStored(v.value); }},
+        {"text", F::Plain, [](const V& v) { return v.text; }},
+    };
+    return columns;
+}
+
+/// The values a list stores: the first of each name, each a figure; by name.
+inline std::vector<const CycleValue*> StoredValuesByName(const std::vector<CycleValue>& all)
+{
+    std::vector<const CycleValue*> out;
+    for (const CycleValue& v : all) {
+        if (v.name.isEmpty() || !std::isfinite(v.value))
+            continue;
+        bool seen = false;
+        for (const CycleValue* o : out)
+            seen = seen || o->name == v.name;
+        if (!seen)
+            out.push_back(&v);
+    }
+    std::sort(out.begin(), out.end(), [](const CycleValue* a, const CycleValue* b) { return a->name < b->name; });
+    return out;
 }
 
 template <typename Fixture>
@@ -103,6 +259,71 @@ protected:
                 .arg(time, good, name));
         return r.size() == 1 ? r.first() : r.join(QStringLiteral(" / "));
     }
+    /// A stored column as the query selects it (qualified by a table's alias).
+    QString Selected(ColumnForm form, const QString& column) const
+    {
+        switch (form) {
+        case ColumnForm::Instant:
+            return Server() ? QStringLiteral("to_char(%1 AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS.MS')").arg(column) : column;
+        case ColumnForm::Good:
+            return Server() ? QStringLiteral("CASE WHEN %1 THEN 1 WHEN NOT %1 THEN 0 END").arg(column) : column;
+        case ColumnForm::Plain: break;
+        }
+        return column;
+    }
+    template <typename Of>
+    QString SelectedColumns(const std::vector<StoredColumn<Of>>& columns, const QString& alias) const
+    {
+        QStringList out;
+        for (const StoredColumn<Of>& c : columns)
+            out << Selected(c.form, alias + QLatin1Char('.') + QLatin1String(c.column));
+        return out.join(QStringLiteral(", "));
+    }
+    template <typename Of>
+    static QString ExpectedRow(const std::vector<StoredColumn<Of>>& columns, const Of& of, const QString& first = QString())
+    {
+        QStringList out;
+        if (!first.isNull())
+            out << first;
+        for (const StoredColumn<Of>& c : columns)
+            out << c.expected(of);
+        return out.join(QLatin1Char('|'));
+    }
+
+    /// Expects every stored column of the protocol of a name (its cycle, values, members and the
+    /// members' values) to hold what its data d holds.
+    void ExpectStoredAsData(const QString& name, const CycleAsData& d)
+    {
+        SCOPED_TRACE(name.toStdString());
+        const QString where = QStringLiteral(" JOIN cycles c ON c.id = x.%1 WHERE c.name = '%2'");
+        EXPECT_EQ(this->StoreRows(QStringLiteral("SELECT %1 FROM cycles c WHERE c.name = '%2'")
+                                      .arg(SelectedColumns(CycleColumns(), QStringLiteral("c")), name)),
+                  QStringList{ExpectedRow(CycleColumns(), d)});
+        QStringList values;
+        for (const CycleValue* v : StoredValuesByName(d.values))
+            values << ExpectedRow(ValueColumns(), *v);
+        EXPECT_EQ(this->StoreRows(QStringLiteral("SELECT %1 FROM cycle_values x").arg(SelectedColumns(ValueColumns(), QStringLiteral("x")))
+                                  + where.arg(QStringLiteral("cycle_id"), name) + QStringLiteral(" ORDER BY x.name")),
+                  values);
+        QStringList members;
+        QStringList memberValues;
+        for (size_t k = 0; k < d.members.size(); ++k) {
+            const QString position = QString::number(k + 1);
+            members << ExpectedRow(MemberColumns(), d.members[k], position);
+            for (const CycleValue* v : StoredValuesByName(d.members[k].values))
+                memberValues << ExpectedRow(MemberValueColumns(), *v, position);
+        }
+        EXPECT_EQ(this->StoreRows(QStringLiteral("SELECT x.position, %1 FROM cycle_members x")
+                                      .arg(SelectedColumns(MemberColumns(), QStringLiteral("x")))
+                                  + where.arg(QStringLiteral("group_id"), name) + QStringLiteral(" ORDER BY x.position")),
+                  members);
+        EXPECT_EQ(this->StoreRows(QStringLiteral("SELECT x.position, %1 FROM cycle_member_values x")
+                                      .arg(SelectedColumns(MemberValueColumns(), QStringLiteral("x")))
+                                  + where.arg(QStringLiteral("group_id"), name)
+                                  + QStringLiteral(" ORDER BY x.position, x.name")),
+                  memberValues);
+    }
+
     /// The values of a cycle's name, "name=value unit [lower, upper]", by name.
     QStringList ValuesOf(const QString& name)
     {
@@ -111,22 +332,32 @@ protected:
                            "JOIN cycles c ON c.id = v.cycle_id WHERE c.name = '%1' ORDER BY v.name")
                 .arg(name));
     }
-    /// Reads files as data as HandMadeCycle of their names, their peak their size; files whose names
-    /// hold "refused" cannot be read.
+    /// Reads files as data as HandMadeCycle of their names, their peak their size (a group file with two
+    /// HandMadeMember); files whose names hold "refused" cannot be read. Counts the files read from the bytes they were written with.
     void UseHandMadeReader()
     {
-        SetCycleDataReader([](const QString& dataFolder, const QString& relativePath, CycleAsData* out, QString* error) {
+        readFromBytes = 0;
+        SetCycleDataReader([this](const QString& dataFolder, const QString& relativePath, const QByteArray* fileBytes,
+                                  CycleAsData* out, QString* error) {
+            if (fileBytes)
+                ++readFromBytes;
             if (relativePath.contains(QStringLiteral("refused"))) {
                 *error = QStringLiteral("refused");
                 return false;
             }
             const QFileInfo file(QDir(dataFolder).filePath(relativePath));
-            if (!file.isFile())
+            if (!fileBytes && !file.isFile())
                 return false;
-            *out = HandMadeCycle(relativePath, static_cast<double>(file.size()));
+            *out = HandMadeCycle(relativePath, static_cast<double>(fileBytes ? fileBytes->size() : file.size()));
+            if (relativePath.endsWith(QStringLiteral(".qpg"))) {
+                out->kind = ProtocolKind::Group;
+                out->values.clear();
+                out->members = {HandMadeMember(1, QStringLiteral("111"), true), HandMadeMember(2, QStringLiteral("222"), false)};
+            }
             return true;
         });
     }
+    std::atomic<int> readFromBytes{0};
 
     // The connection's own statements: the data goes with its row when it is added, replaced and
     // removed, alone or with its folder; a row without data has none; a value's name counts once.
@@ -146,7 +377,8 @@ protected:
         };
         auto a = std::make_shared<CycleAsData>(HandMadeCycle(QStringLiteral("2026/1218/Shaft/a.qpo"), 12.25));
         // A value twice, one not a number, and limits that are not numbers: each name once, figures only.
-        a->values.push_back({QStringLiteral("curve.peak.y"), 99, QStringLiteral("kN"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, QString()});
+        a->values.push_back({QStringLiteral("curve.peak.y"), 99, QStringLiteral("kN"), std::nullopt, std::nullopt,
+                             std::nullopt, std::nullopt, QString()});
         a->values.push_back({QStringLiteral("curve.end.y"), std::numeric_limits<double>::quiet_NaN(), QStringLiteral("kN"),
                              std::nullopt, std::nullopt, std::nullopt, std::nullopt, QString()});
         a->values.push_back({QStringLiteral("curve.end.x"), 4.5, QStringLiteral("mm"), -std::numeric_limits<double>::infinity(),
@@ -156,13 +388,12 @@ protected:
         g->stationCaption = QStringLiteral("Left");
         g->good = false;
         g->resultText = QStringLiteral("NIO");
-        g->members.resize(2);
-        g->members[0].stationSerial = QStringLiteral("111");
-        g->members[0].stationCaption = QStringLiteral("Press 1");
-        g->members[0].good = true;
-        g->members[0].resultText = QStringLiteral("IO");
-        g->members[1].stationSerial = QStringLiteral("222");
-        g->members[1].stationCaption = QStringLiteral("Press 2");
+        g->members = {HandMadeMember(1, QStringLiteral("111"), true), HandMadeMember(2, QStringLiteral("222"), std::nullopt)};
+        g->members[1].takenUtc = QDateTime();
+        g->members[1].programNumber.reset();
+        g->members[1].relativePath.clear();
+        g->members[1].values.push_back({QStringLiteral("window.2.verdict"), 0, QString(), std::nullopt, std::nullopt,
+                                        std::nullopt, std::nullopt, QStringLiteral("NIO")});
         ASSERT_TRUE(db.prepareDays({20261218}));
         ASSERT_TRUE(db.beginWrite());
         const qint64 folder = db.folderId(QStringLiteral("2026/1218/Shaft"), 20261218);
@@ -177,6 +408,8 @@ protected:
         EXPECT_FALSE(db.insertRow(folder, row(QStringLiteral("a.qpo"), a)));
         ASSERT_TRUE(db.commit());
 
+        ExpectStoredAsData(QStringLiteral("a.qpo"), *a);
+        ExpectStoredAsData(QStringLiteral("g.qpg"), *g);
         EXPECT_EQ(CycleFacts(QStringLiteral("a.qpo")),
                   QStringLiteral("cycle|2026-12-03 09:30:15.250|3600|12345678|Press 'one'; --|2|"
                                  "A program name longer than the list shows it|Shaft|K1|a|1|IO|0|17|123456789012"));
@@ -184,11 +417,8 @@ protected:
                   (QStringList{QStringLiteral("curve.end.x|4.5|mm||"), QStringLiteral("curve.peak.y|12.25|kN|0.5|99.5"),
                                QStringLiteral("window.1.verdict|1|||")}));
         EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM cycles WHERE name = 'b.qpo'")), 0);
-        EXPECT_EQ(this->StoreRows(QStringLiteral("SELECT m.position, m.station_serial, m.station_caption, m.result_text "
-                                                 "FROM cycle_members m JOIN cycles c ON c.id = m.group_id "
-                                                 "WHERE c.name = 'g.qpg' ORDER BY m.position")),
-                  (QStringList{QStringLiteral("1|111|Press 1|IO"), QStringLiteral("2|222|Press 2|")}));
         EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM cycle_members WHERE good IS NULL")), 1);
+        EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM cycle_member_values")), 4);
         EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM cycles WHERE name = 'g.qpg' AND kind = 'group' "
                                         "AND taken_utc IS NULL AND program_number IS NULL AND error_code IS NULL")),
                   1);
@@ -200,7 +430,14 @@ protected:
         ASSERT_TRUE(db.updateRow(folder, row(QStringLiteral("a.qpo"), a2)));
         StoredProtocol b = row(QStringLiteral("b.qpo"), a2);
         ASSERT_TRUE(db.putRows({{folder, &b}}, &added));
+        auto g2 = std::make_shared<CycleAsData>(*g);
+        g2->members = {HandMadeMember(3, QStringLiteral("333"), false)};
+        StoredProtocol group2 = row(QStringLiteral("g.qpg"), g2);
+        group2.kind = ProtocolKind::Group;
+        ASSERT_TRUE(db.updateRow(folder, group2));
         ASSERT_TRUE(db.commit());
+        ExpectStoredAsData(QStringLiteral("g.qpg"), *g2);
+        EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM cycle_member_values")), 2);
         EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM cycles WHERE name = 'a.qpo'")), 1);
         EXPECT_EQ(ValuesOf(QStringLiteral("a.qpo")),
                   (QStringList{QStringLiteral("curve.peak.y|7|kN|0.5|99.5"), QStringLiteral("window.1.verdict|1|||")}));
@@ -222,7 +459,7 @@ protected:
         ASSERT_TRUE(db.beginWrite());
         ASSERT_TRUE(db.removeFolder(folder));
         ASSERT_TRUE(db.commit());
-        for (const char* table : {"cycles", "cycle_values", "cycle_members"})
+        for (const char* table : {"cycles", "cycle_values", "cycle_members", "cycle_member_values"})
             EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))), 0) << table;
     }
 
@@ -243,7 +480,8 @@ protected:
         cycle.stamp = EntryStamp{1, 2, 3};
         auto data = std::make_shared<CycleAsData>(HandMadeCycle(QStringLiteral("2026/1203/Shaft/P00012345.qpo"), 41.5));
         data->good = false;
-        data->values.push_back({QStringLiteral("window.1.entry.y"), 3.25, QStringLiteral("kN"), 1.0, 5.0, std::nullopt, std::nullopt, QString()});
+        data->values.push_back({QStringLiteral("window.1.entry.y"), 3.25, QStringLiteral("kN"), 1.0, 5.0,
+                                std::nullopt, std::nullopt, QString()});
         cycle.data = data;
         ASSERT_TRUE(db.insertRow(folder, cycle));
         StoredProtocol group = cycle;
@@ -253,41 +491,52 @@ protected:
         g->kind = ProtocolKind::Group;
         g->stationCaption = QStringLiteral("Left");
         g->values.clear();
-        g->members.resize(2);
-        g->members[0].stationSerial = QStringLiteral("111");
-        g->members[0].stationCaption = QStringLiteral("Press 1");
-        g->members[0].good = true;
-        g->members[0].resultText = QStringLiteral("IO");
-        g->members[1].stationSerial = QStringLiteral("222");
-        g->members[1].stationCaption = QStringLiteral("Press 2");
-        g->members[1].good = false;
-        g->members[1].resultText = QStringLiteral("NIO");
+        g->members = {HandMadeMember(1, QStringLiteral("111"), true), HandMadeMember(2, QStringLiteral("222"), false)};
         group.data = g;
         ASSERT_TRUE(db.insertRow(folder, group));
         ASSERT_TRUE(db.commit());
 
         const QString local = Server() ? QStringLiteral("to_char(taken_local, 'YYYY-MM-DD HH24:MI:SS.MS')")
                                        : QStringLiteral("taken_local");
-        EXPECT_EQ(this->StoreRows(QStringLiteral("SELECT line, file, kind, %1, utc_offset_s, station_caption, program_number, "
-                                                 "program_name, part_serial, result, result_text FROM cycle_results "
-                                                 "ORDER BY file").arg(local)),
-                  (QStringList{QStringLiteral("L1|2026/1203/Shaft/G~1.qpg|group|2026-12-03 10:30:15.250|3600|Left|2|"
+        EXPECT_EQ(this->StoreRows(QStringLiteral("SELECT line, file, kind, %1, utc_offset_s, station_caption, group_caption, "
+                                                 "program_number, program_name, part_serial, result, result_text "
+                                                 "FROM cycle_results ORDER BY file").arg(local)),
+                  (QStringList{QStringLiteral("L1|2026/1203/Shaft/G~1.qpg|group|2026-12-03 10:30:15.250|3600|Left|Left 'press'|2|"
                                               "A program name longer than the list shows it|P00012345|NOK|IO"),
                                QStringLiteral("L1|2026/1203/Shaft/P00012345.qpo|cycle|2026-12-03 10:30:15.250|3600|"
-                                              "Press 'one'; --|2|A program name longer than the list shows it|P00012345|NOK|IO")}));
+                                              "Press 'one'; --|Left 'press'|2|A program name longer than the list shows it|"
+                                              "P00012345|NOK|IO")}));
         EXPECT_EQ(this->StoreRows(QStringLiteral("SELECT file, part_serial, result, value_name, value, unit, lower_limit, "
-                                                 "upper_limit FROM cycle_value_list ORDER BY value_name")),
-                  (QStringList{QStringLiteral("2026/1203/Shaft/P00012345.qpo|P00012345|NOK|curve.peak.y|41.5|kN|0.5|99.5"),
-                               QStringLiteral("2026/1203/Shaft/P00012345.qpo|P00012345|NOK|window.1.entry.y|3.25|kN|1|5"),
-                               QStringLiteral("2026/1203/Shaft/P00012345.qpo|P00012345|NOK|window.1.verdict|1|||")}));
-        EXPECT_EQ(this->StoreRows(QStringLiteral("SELECT file, group_caption, group_result, position, station_serial, "
-                                                 "station_caption, result, result_text FROM cycle_member_list "
-                                                 "ORDER BY position")),
-                  (QStringList{QStringLiteral("2026/1203/Shaft/G~1.qpg|Left|NOK|1|111|Press 1|OK|IO"),
-                               QStringLiteral("2026/1203/Shaft/G~1.qpg|Left|NOK|2|222|Press 2|NOK|NIO")}));
+                                                 "upper_limit, lower_warning, upper_warning, value_text "
+                                                 "FROM cycle_value_list ORDER BY value_name")),
+                  (QStringList{QStringLiteral("2026/1203/Shaft/P00012345.qpo|P00012345|NOK|curve.peak.y|41.5|kN|0.5|99.5|"
+                                              "1.5|98.25|"),
+                               QStringLiteral("2026/1203/Shaft/P00012345.qpo|P00012345|NOK|window.1.entry.y|3.25|kN|1|5|||"),
+                               QStringLiteral("2026/1203/Shaft/P00012345.qpo|P00012345|NOK|window.1.verdict|1||||||IO")}));
+        const QString memberLocal = Server() ? QStringLiteral("to_char(member_taken_local, 'YYYY-MM-DD HH24:MI:SS.MS')")
+                                             : QStringLiteral("member_taken_local");
+        EXPECT_EQ(this->StoreRows(QStringLiteral("SELECT file, group_result, position, number, station_serial, station_caption, "
+                                                 "group_caption, %1, member_utc_offset_s, program_number, program_name, "
+                                                 "member_file, result, result_text FROM cycle_member_list "
+                                                 "ORDER BY position").arg(memberLocal)),
+                  (QStringList{QStringLiteral("2026/1203/Shaft/G~1.qpg|NOK|1|1|111|Press 1|Station '1'|2026-12-03 10:30:14.250|"
+                                              "3600|11|Program of member 1|2026/1203/Shaft/K1~1@111.qpo|OK|IO"),
+                               QStringLiteral("2026/1203/Shaft/G~1.qpg|NOK|2|2|222|Press 2|Station '2'|2026-12-03 10:30:13.250|"
+                                              "3600|12|Program of member 2|2026/1203/Shaft/K1~2@222.qpo|NOK|NIO")}));
+        EXPECT_EQ(this->StoreRows(QStringLiteral("SELECT file, position, station_caption, group_caption, member_file, result, "
+                                                 "value_name, value, value_text FROM cycle_member_value_list "
+                                                 "ORDER BY position, value_name")),
+                  (QStringList{QStringLiteral("2026/1203/Shaft/G~1.qpg|1|Press 1|Station '1'|2026/1203/Shaft/K1~1@111.qpo|OK|"
+                                              "envelope.verdict|1|IO"),
+                               QStringLiteral("2026/1203/Shaft/G~1.qpg|1|Press 1|Station '1'|2026/1203/Shaft/K1~1@111.qpo|OK|"
+                                              "window.2.verdict|1|IOW"),
+                               QStringLiteral("2026/1203/Shaft/G~1.qpg|2|Press 2|Station '2'|2026/1203/Shaft/K1~2@222.qpo|NOK|"
+                                              "envelope.verdict|0|NIO"),
+                               QStringLiteral("2026/1203/Shaft/G~1.qpg|2|Press 2|Station '2'|2026/1203/Shaft/K1~2@222.qpo|NOK|"
+                                              "window.2.verdict|1|IOW")}));
 
         const QStringList examples = ReadmeStoreExamples(Server() ? QStringLiteral("postgres") : QStringLiteral("sqlite"));
-        EXPECT_EQ(examples.size(), 3);
+        EXPECT_EQ(examples.size(), 4);
         for (const QString& sql : examples) {
             const QStringList rows = this->StoreRows(sql);
             EXPECT_FALSE(rows.isEmpty()) << sql.toStdString();
@@ -308,6 +557,8 @@ protected:
         for (const char* serial : {"1", "2", "3", "refused"})
             ASSERT_FALSE(this->Write(this->today, QStringLiteral("Shaft"), QStringLiteral("K1"), QLatin1String(serial)).isEmpty());
         ASSERT_TRUE(this->WaitIdle());
+        // The writer took each file's data from the bytes it wrote, not from the disk.
+        EXPECT_EQ(readFromBytes, 4);
         EXPECT_EQ(this->StoredRows(), 4);
         EXPECT_EQ(Rows("cycles"), 3);
         EXPECT_EQ(Rows("cycle_values"), 6);
@@ -350,6 +601,35 @@ protected:
         EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM (SELECT folder_id, name FROM cycles GROUP BY folder_id, name "
                                         "HAVING count(*) > 1) AS twice")),
                   0);
+    }
+
+    // Through the writer (from the bytes it wrote) and through the build (from the files): every stored
+    // column of each protocol's data holds what the program's reader makes of its file.
+    void EveryStoredFieldIsTheFilesData()
+    {
+        this->StartStore();
+        QStringList written;
+        written << this->Write(this->today, QStringLiteral("Shaft"), QStringLiteral("K1"), QStringLiteral("1"))
+                << this->Write(this->today, QStringLiteral("Shaft"), QStringLiteral("K1"), QStringLiteral("2"),
+                               QStringLiteral("NIO"))
+                << this->WriteGroup(this->today, QStringLiteral("G~1"), QStringLiteral("NIO"), QStringLiteral("K1~1"));
+        for (const QString& path : std::as_const(written))
+            ASSERT_FALSE(path.isEmpty());
+        ASSERT_TRUE(this->WaitIdle());
+        const auto expectEveryFile = [&] {
+            for (const QString& path : std::as_const(written)) {
+                CycleAsData d;
+                QString error;
+                ASSERT_TRUE(ReadCycleAsData(this->root, QDir(this->root).relativeFilePath(path), &d, &error))
+                    << error.toStdString();
+                EXPECT_FALSE(d.values.empty() && d.members.empty()) << path.toStdString();
+                ExpectStoredAsData(QFileInfo(path).fileName(), d);
+            }
+        };
+        expectEveryFile();
+        this->ExpectSameAsWalk({}, true);
+        ASSERT_TRUE(this->Build());
+        expectEveryFile();
     }
 
     // A store whose rows were made before it kept cycles as data (a folder of data version 0) has its

@@ -855,6 +855,8 @@ class ServerCycleDataTest : public CycleDataCases<ServerStoreTest> {};
 
 TEST_F(ServerCycleDataTest, TheDataGoesWithItsRowWhenItIsAddedReplacedAndRemoved) { DataGoesWithItsRow(); }
 
+TEST_F(ServerCycleDataTest, EveryStoredFieldOfTheWritersAndTheBuildsRowsIsTheFilesData) { EveryStoredFieldIsTheFilesData(); }
+
 TEST_F(ServerCycleDataTest, TheWriterTheSearchAndTheBuildStoreEachProtocolsDataOnce)
 {
     TheWriterTheSearchAndTheBuildStoreTheDataOnce();
@@ -877,14 +879,18 @@ TEST_F(ServerCycleDataTest, TheDataIsKeptInTheMonthsTablesAndEachLinesDataIsItsR
     UseHandMadeReader();
     StartStore();
     ASSERT_FALSE(Write(today, QStringLiteral("Shaft"), QStringLiteral("K1"), QStringLiteral("1")).isEmpty());
+    ASSERT_FALSE(WriteGroup(today, QStringLiteral("G~1"), QStringLiteral("IO"), QStringLiteral("K1~1")).isEmpty());
     ASSERT_TRUE(WaitIdle());
+    ExpectSameAsWalk({}, true);
     StopStore();
     const QString month = today.toString(QStringLiteral("yyyyMM"));
-    for (const char* table : {"protocols", "cycles", "cycle_values", "cycle_members"})
+    for (const char* table : {"protocols", "cycles", "cycle_values", "cycle_members", "cycle_member_values"})
         EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = '%1_%2'").arg(QLatin1String(table), month)),
                   1)
             << table;
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_values_%1").arg(month)), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_members_%1").arg(month)), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_member_values_%1").arg(month)), 4);
     // Another role, given every right on the tables, reads the data and cannot change it.
     const QString other = role + QStringLiteral("x");
     ownRoles << other;
@@ -896,18 +902,26 @@ TEST_F(ServerCycleDataTest, TheDataIsKeptInTheMonthsTablesAndEachLinesDataIsItsR
         << error.toStdString();
     ASSERT_TRUE(server.admin_exec(database,
                                   {QStringLiteral("SET ROLE %1").arg(other), QStringLiteral("DELETE FROM cycle_values"),
-                                   QStringLiteral("DELETE FROM cycle_members"),
+                                   QStringLiteral("DELETE FROM cycle_members"), QStringLiteral("DELETE FROM cycle_member_values"),
+                                   QStringLiteral("UPDATE cycle_member_values SET value = 0"),
                                    QStringLiteral("UPDATE cycles SET good = false, part_serial = 'changed'")},
                                   &error))
         << error.toStdString();
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_values")), 2);
-    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycles WHERE good")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_members")), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_member_values WHERE value = 1")), 3);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycles WHERE good")), 2);
     // Nor add data to a folder of this line.
     EXPECT_FALSE(server.admin_exec(database,
                                    {QStringLiteral("SET ROLE %1").arg(other),
                                     QStringLiteral("INSERT INTO cycle_values (cycle_id, folder_id, day, name, value, unit) "
                                                    "SELECT id, folder_id, day, 'forged', 1, '' FROM cycles")}));
+    EXPECT_FALSE(server.admin_exec(database,
+                                   {QStringLiteral("SET ROLE %1").arg(other),
+                                    QStringLiteral("INSERT INTO cycle_member_values (group_id, folder_id, day, position, name, "
+                                                   "value, text) SELECT id, folder_id, day, 9, 'forged', 1, '' FROM cycles")}));
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_values")), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_member_values")), 4);
 }
 
 // A store of schema 2 with its month tables and a role per line is brought up to date: the months
@@ -938,11 +952,12 @@ TEST_F(ServerStoreTest, AStoreOfSchema2GetsTheDataTablesForItsMonthsAndItsRolesT
         ASSERT_TRUE(db.open(config, true)) << db.faultText().toStdString();
         EXPECT_EQ(db.schemaVersion(), kResultStoreSchemaVersion);
     }
-    for (const char* table : {"cycles_202401", "cycle_values_202401", "cycle_members_202401", "cycles_202402"})
+    for (const char* table :
+         {"cycles_202401", "cycle_values_202401", "cycle_members_202401", "cycle_member_values_202401", "cycles_202402"})
         EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = '%1'").arg(QLatin1String(table))), 1)
             << table;
     for (const char* right : {"SELECT", "INSERT", "UPDATE", "DELETE"})
-        for (const char* table : {"cycles", "cycle_values", "cycle_members"})
+        for (const char* table : {"cycles", "cycle_values", "cycle_members", "cycle_member_values"})
             EXPECT_EQ(Count(QStringLiteral("SELECT has_table_privilege('%1', '%2', '%3')::int")
                                 .arg(line, QLatin1String(table), QLatin1String(right))),
                       1)
@@ -999,6 +1014,7 @@ TEST_F(ServerCycleDataTest, TheReportingRoleOfTheScriptReadsTheViewsAndCannotWri
         EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM cycle_results")), QStringLiteral("2"));
         EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM cycle_value_list")), QStringLiteral("4"));
         EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM cycle_member_list")), QStringLiteral("0"));
+        EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM cycle_member_value_list")), QStringLiteral("0"));
         EXPECT_EQ(value(QStringLiteral("SHOW default_transaction_read_only")), QStringLiteral("on"));
         for (const char* sql : {"SELECT count(*) FROM cycles", "SELECT count(*) FROM protocols", "SELECT count(*) FROM lines",
                                 "DELETE FROM cycle_results", "UPDATE cycle_value_list SET value = 0",

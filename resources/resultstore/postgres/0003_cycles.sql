@@ -1,6 +1,7 @@
 -- Schema 3: every cycle as data. Per protocol file a typed row in cycles, its values in cycle_values
--- (one row a value, by a stable name) and a group's members in cycle_members, all made again from the
--- file whenever its row in protocols is (in the same transaction). Like the protocols, they are kept by
+-- (one row a value, by a stable name), a group's members in cycle_members and their verdicts in
+-- cycle_member_values, all made again from the file whenever its row in protocols is (in the same
+-- transaction). Like the protocols, they are kept by
 -- the month of their day (a month's tables are made together by store_make_month) and each line's rows
 -- are its role's own. The views of schema 3 name them for people and tools.
 
@@ -20,6 +21,7 @@ CREATE TABLE cycles (
     utc_offset_s INTEGER NOT NULL,
     station_serial TEXT COLLATE "C" NOT NULL,
     station_caption TEXT COLLATE "C" NOT NULL,
+    group_caption TEXT COLLATE "C" NOT NULL,
     program_number INTEGER,
     program_name TEXT COLLATE "C" NOT NULL,
     component TEXT COLLATE "C" NOT NULL,
@@ -45,6 +47,9 @@ CREATE TABLE cycle_values (
     unit TEXT COLLATE "C" NOT NULL,
     lower_limit DOUBLE PRECISION,
     upper_limit DOUBLE PRECISION,
+    lower_warning DOUBLE PRECISION,
+    upper_warning DOUBLE PRECISION,
+    text TEXT COLLATE "C" NOT NULL,
     PRIMARY KEY (cycle_id, name, day)) PARTITION BY RANGE (day);
 
 CREATE TABLE cycle_members (
@@ -52,11 +57,28 @@ CREATE TABLE cycle_members (
     folder_id BIGINT NOT NULL,
     day INTEGER NOT NULL,
     position INTEGER NOT NULL,
+    number INTEGER NOT NULL,
     station_serial TEXT COLLATE "C" NOT NULL,
     station_caption TEXT COLLATE "C" NOT NULL,
+    group_caption TEXT COLLATE "C" NOT NULL,
+    taken_utc TIMESTAMPTZ,
+    utc_offset_s INTEGER NOT NULL,
+    program_number INTEGER,
+    program_name TEXT COLLATE "C" NOT NULL,
+    relative_path TEXT COLLATE "C" NOT NULL,
     good BOOLEAN,
     result_text TEXT COLLATE "C" NOT NULL,
     PRIMARY KEY (group_id, position, day)) PARTITION BY RANGE (day);
+
+CREATE TABLE cycle_member_values (
+    group_id BIGINT NOT NULL,
+    folder_id BIGINT NOT NULL,
+    day INTEGER NOT NULL,
+    position INTEGER NOT NULL,
+    name TEXT COLLATE "C" NOT NULL,
+    value DOUBLE PRECISION NOT NULL,
+    text TEXT COLLATE "C" NOT NULL,
+    PRIMARY KEY (group_id, position, name, day)) PARTITION BY RANGE (day);
 
 -- A month's tables, made together as the schema's owner; the numbers are checked, never taken as text.
 CREATE OR REPLACE FUNCTION store_make_month(month INTEGER, low BIGINT, high BIGINT) RETURNS VOID
@@ -65,7 +87,7 @@ CREATE OR REPLACE FUNCTION store_make_month(month INTEGER, low BIGINT, high BIGI
     IF month < 100001 OR month > 999912 OR month % 100 < 1 OR month % 100 > 12
         OR low <> month::BIGINT * 100 OR high <= low OR high > low + 8900 THEN
         RAISE EXCEPTION 'no month: %', month; END IF;
-    FOREACH t IN ARRAY ARRAY['protocols', 'cycles', 'cycle_values', 'cycle_members'] LOOP
+    FOREACH t IN ARRAY ARRAY['protocols', 'cycles', 'cycle_values', 'cycle_members', 'cycle_member_values'] LOOP
         EXECUTE format('CREATE TABLE IF NOT EXISTS %I PARTITION OF %I FOR VALUES FROM (%s) TO (%s)',
             t || '_' || month, t, low, high);
     END LOOP; END $f$;
@@ -99,12 +121,19 @@ CREATE POLICY cycle_members_add ON cycle_members FOR INSERT WITH CHECK (store_fo
 CREATE POLICY cycle_members_change ON cycle_members FOR UPDATE USING (store_folder_is_mine(folder_id)) WITH CHECK (store_folder_is_mine(folder_id));
 CREATE POLICY cycle_members_delete ON cycle_members FOR DELETE USING (store_folder_is_mine(folder_id));
 
+ALTER TABLE cycle_member_values ENABLE ROW LEVEL SECURITY;
+ALTER TABLE cycle_member_values FORCE ROW LEVEL SECURITY;
+CREATE POLICY cycle_member_values_read ON cycle_member_values FOR SELECT USING (true);
+CREATE POLICY cycle_member_values_add ON cycle_member_values FOR INSERT WITH CHECK (store_folder_is_mine(folder_id));
+CREATE POLICY cycle_member_values_change ON cycle_member_values FOR UPDATE USING (store_folder_is_mine(folder_id)) WITH CHECK (store_folder_is_mine(folder_id));
+CREATE POLICY cycle_member_values_delete ON cycle_member_values FOR DELETE USING (store_folder_is_mine(folder_id));
+
 -- The roles that may read or write the protocols (each line's role, a reporting role) get the same
 -- rights on the new tables, and those that add rows the use of their ids' sequence.
 DO $g$ DECLARE r RECORD; BEGIN
     FOR r IN SELECT a.grantee, a.privilege_type FROM pg_class c, aclexplode(c.relacl) a
             WHERE c.oid = 'protocols'::regclass AND a.grantee <> c.relowner LOOP
-        EXECUTE format('GRANT %s ON cycles, cycle_values, cycle_members TO %s', r.privilege_type,
+        EXECUTE format('GRANT %s ON cycles, cycle_values, cycle_members, cycle_member_values TO %s', r.privilege_type,
             CASE WHEN r.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(r.grantee)) END);
         IF r.privilege_type = 'INSERT' THEN
             EXECUTE format('GRANT USAGE ON SEQUENCE cycles_id TO %s',
