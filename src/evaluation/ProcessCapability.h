@@ -37,7 +37,7 @@ enum class WithinFrom : uint8_t { Range, StandardDeviation };
 enum class MissingReason : uint8_t {
     None,
     TooFewValues,  ///< fewer values (or subgroups) than the figure needs
-    NoLimits,      ///< the figure needs a specification limit the value does not have (both for Cp, Pp)
+    NoLimits,      ///< the figure needs a tolerance limit the value does not have (both for Cp, Pp)
     NoSpread,      ///< σ is 0 (every value the same)
 };
 
@@ -60,7 +60,7 @@ struct CapabilityPoint {
 struct CapabilityRequest {
     int subgroupSize = 1;                      ///< 1: individual values; 2 … 10: the means of subgroups
     WithinFrom withinFrom = WithinFrom::Range;  ///< for subgroups
-    std::optional<double> lowerSpec;           ///< specification limits
+    std::optional<double> lowerSpec;           ///< the tolerance the parts must meet (the value's limits)
     std::optional<double> upperSpec;
 };
 
