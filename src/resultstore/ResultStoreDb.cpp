@@ -19,6 +19,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -73,6 +74,7 @@ enum Slot {
     kFolderRemoveMembers,
     kFolderRemoveMemberValues,
     kFolderRemoveCycles,
+    kCycleDataAtOnce,
     kRangeFirst = 100,  ///< the range statements, one slot per form
     kRowsInsertFirst = 200,     ///< rows added at once: one slot per power of two of rows
     kFoldersByPathFirst = 300,  ///< folders read at once, the same
@@ -1270,12 +1272,112 @@ std::vector<const CycleValue*> StoredValues(const std::vector<CycleValue>& all)
     return values;
 }
 
+/// Rows as one JSON text, each row an array of its columns: what a server takes a cycle's values,
+/// members and members' values in, as one bound value each, so that a cycle's data costs one
+/// statement (one round trip) whatever it holds.
+class JsonRows {
+public:
+    JsonRows() { out_.reserve(1024); }
+    void beginRow()
+    {
+        out_ += rows_++ == 0 ? "[[" : ",[";
+        first_ = true;
+    }
+    void endRow() { out_ += ']'; }
+    void text(const QString& t)
+    {
+        comma();
+        out_ += '"';
+        // A NUL would not pass into a server's text: a text ends at it, as a bound text did.
+        const qsizetype nul = t.indexOf(QChar(0));
+        const QByteArray utf8 = (nul < 0 ? t : t.left(nul)).toUtf8();
+        for (const char c : utf8) {
+            const auto u = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                out_ += '\\';
+                out_ += c;
+            } else if (u < 0x20) {
+                static const char kHex[] = "0123456789abcdef";
+                out_ += "\\u00";
+                out_ += kHex[u >> 4];
+                out_ += kHex[u & 15];
+            } else {
+                out_ += c;
+            }
+        }
+        out_ += '"';
+    }
+    /// A figure in its shortest form that reads back to the same double; not finite: none.
+    void figure(double v)
+    {
+        comma();
+        if (!std::isfinite(v)) {
+            out_ += "null";
+            return;
+        }
+        char buffer[32];
+        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v);
+        out_.append(buffer, error == std::errc() ? static_cast<qsizetype>(end - buffer) : 0);
+    }
+    void figure(const std::optional<double>& v)
+    {
+        if (v)
+            figure(*v);
+        else
+            none();
+    }
+    void number(qint64 v)
+    {
+        comma();
+        out_ += QByteArray::number(v);
+    }
+    template <typename T>
+    void number(const std::optional<T>& v)
+    {
+        if (v)
+            number(static_cast<qint64>(*v));
+        else
+            none();
+    }
+    void truth(const std::optional<bool>& v)
+    {
+        comma();
+        out_ += v ? (*v ? "true" : "false") : "null";
+    }
+    void instant(const QDateTime& t)
+    {
+        if (t.isValid())
+            text(t.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+        else
+            none();
+    }
+    void none()
+    {
+        comma();
+        out_ += "null";
+    }
+    QString done() const { return rows_ == 0 ? QStringLiteral("[]") : QString::fromUtf8(out_ + ']'); }
+
+private:
+    void comma()
+    {
+        if (!first_)
+            out_ += ',';
+        first_ = false;
+    }
+    QByteArray out_;
+    int rows_ = 0;
+    bool first_ = true;
+};
+
 }  // namespace
 
 bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
 {
     if (!row.data || row.state != StoredState::Protocol)
         return true;
+    if (engine_.rowsAtOnce() > 1)
+        return insertDataAtOnce(folderId, row);
     const CycleAsData& d = *row.data;
     QSqlQuery& c = prepared(kCycleInsert, [this] {
         return QStringLiteral("INSERT INTO cycles (folder_id, name, day, kind, taken_utc, utc_offset_s, station_serial, "
@@ -1401,6 +1503,108 @@ bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
         }
         return run(q);
     });
+}
+
+bool ResultStoreDb::insertDataAtOnce(qint64 folderId, const StoredProtocol& row)
+{
+    const CycleAsData& d = *row.data;
+    // The cycle, its values, a group's members and their values in one statement: the values come as
+    // JSON rows of arrays, taken apart by the server into the columns they go to.
+    QSqlQuery& q = prepared(kCycleDataAtOnce, [this] {
+        const QString instant = engine_.instantMark();
+        return QStringLiteral(
+                   "WITH c AS (INSERT INTO cycles (folder_id, name, day, kind, taken_utc, utc_offset_s, station_serial, "
+                   "station_caption, group_caption, program_number, program_name, component, batch, part_serial, good, "
+                   "result_text, error_code, store_code, piece_counter) VALUES (?, ?, ?, ?, ")
+               + instant
+               + QStringLiteral(
+                   ", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id, folder_id, day), "
+                   "v AS (INSERT INTO cycle_values (cycle_id, folder_id, day, name, value, unit, lower_limit, "
+                   "upper_limit, lower_warning, upper_warning, text) SELECT c.id, c.folder_id, c.day, j->>0, "
+                   "(j->>1)::DOUBLE PRECISION, j->>2, (j->>3)::DOUBLE PRECISION, (j->>4)::DOUBLE PRECISION, "
+                   "(j->>5)::DOUBLE PRECISION, (j->>6)::DOUBLE PRECISION, j->>7 FROM c, json_array_elements(CAST(? AS JSON)) j), "
+                   "m AS (INSERT INTO cycle_members (group_id, folder_id, day, position, number, station_serial, "
+                   "station_caption, group_caption, taken_utc, utc_offset_s, program_number, program_name, "
+                   "relative_path, good, result_text) SELECT c.id, c.folder_id, c.day, (j->>0)::INTEGER, "
+                   "(j->>1)::INTEGER, j->>2, j->>3, j->>4, CAST(j->>5 AS TIMESTAMP) AT TIME ZONE 'UTC', (j->>6)::INTEGER, "
+                   "(j->>7)::INTEGER, j->>8, j->>9, (j->>10)::BOOLEAN, j->>11 FROM c, json_array_elements(CAST(? AS JSON)) j), "
+                   "mv AS (INSERT INTO cycle_member_values (group_id, folder_id, day, position, name, value, text) "
+                   "SELECT c.id, c.folder_id, c.day, (j->>0)::INTEGER, j->>1, (j->>2)::DOUBLE PRECISION, j->>3 "
+                   "FROM c, json_array_elements(CAST(? AS JSON)) j) "
+                   "SELECT id FROM c");
+    });
+    int i = 0;
+    q.bindValue(i++, folderId);
+    q.bindValue(i++, row.name);
+    q.bindValue(i++, row.day);
+    q.bindValue(i++, d.kind == ProtocolKind::Group ? QStringLiteral("group") : QStringLiteral("cycle"));
+    q.bindValue(i++, Instant(d.takenUtc));
+    q.bindValue(i++, d.utcOffsetSeconds);
+    q.bindValue(i++, Bound(d.stationSerial));
+    q.bindValue(i++, Bound(d.stationCaption));
+    q.bindValue(i++, Bound(d.groupCaption));
+    q.bindValue(i++, Maybe(d.programNumber));
+    q.bindValue(i++, Bound(d.programName));
+    q.bindValue(i++, Bound(d.component));
+    q.bindValue(i++, Bound(d.batch));
+    q.bindValue(i++, Bound(d.partSerial));
+    q.bindValue(i++, Maybe(d.good));
+    q.bindValue(i++, Bound(d.resultText));
+    q.bindValue(i++, Maybe(d.errorCode));
+    q.bindValue(i++, Maybe(d.storeCode));
+    q.bindValue(i++, Maybe(d.pieceCounter));
+    Q_ASSERT(i == kCycleBound);
+    JsonRows values;
+    for (const CycleValue* v : StoredValues(d.values)) {
+        values.beginRow();
+        values.text(v->name);
+        values.figure(v->value);
+        values.text(v->unit);
+        values.figure(v->lower);
+        values.figure(v->upper);
+        values.figure(v->lowerWarning);
+        values.figure(v->upperWarning);
+        values.text(v->text);
+        values.endRow();
+    }
+    JsonRows members;
+    JsonRows memberValues;
+    for (size_t k = 0; k < d.members.size(); ++k) {
+        const GroupMemberAsData& m = d.members[k];
+        const int position = static_cast<int>(k) + 1;
+        members.beginRow();
+        members.number(position);
+        members.number(m.number);
+        members.text(m.stationSerial);
+        members.text(m.stationCaption);
+        members.text(m.groupCaption);
+        members.instant(m.takenUtc);
+        members.number(m.utcOffsetSeconds);
+        members.number(m.programNumber);
+        members.text(m.programName);
+        members.text(m.relativePath);
+        members.truth(m.good);
+        members.text(m.resultText);
+        members.endRow();
+        for (const CycleValue* v : StoredValues(m.values)) {
+            memberValues.beginRow();
+            memberValues.number(position);
+            memberValues.text(v->name);
+            memberValues.figure(v->value);
+            memberValues.text(v->text);
+            memberValues.endRow();
+        }
+    }
+    q.bindValue(i++, values.done());
+    q.bindValue(i++, members.done());
+    q.bindValue(i++, memberValues.done());
+    if (!run(q))
+        return false;
+    const bool added = next(q) && q.value(0).toLongLong() != 0;
+    q.finish();
+    if (!added && fault_ == StoreFault::None)
+        fault_ = StoreFault::Other;
+    return added;
 }
 
 bool ResultStoreDb::deleteData(qint64 folderId, const QString& name)

@@ -245,6 +245,8 @@ private:
     /// The data rows of a protocol row (cycles, cycle_values, cycle_members, cycle_member_values) added,
     /// or removed.
     bool insertData(qint64 folderId, const StoredProtocol& row);
+    /// The same in one statement (an engine that costs a round trip a statement).
+    bool insertDataAtOnce(qint64 folderId, const StoredProtocol& row);
     bool deleteData(qint64 folderId, const QString& name);
     QString rowInsertHead() const;
     /// The folders a statement gives (its columns kFolderColumns), by path.

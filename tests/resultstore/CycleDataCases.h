@@ -22,6 +22,7 @@
 #include <QVariant>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -358,6 +359,86 @@ protected:
         });
     }
     std::atomic<int> readFromBytes{0};
+
+    // Texts that quote, escape, break lines or lie outside the basic plane, and figures at the ends of
+    // what a double holds, come back from every table exactly as the data gave them, however the
+    // engine is handed a cycle's values.
+    void HostileTextsAndFiguresAreStoredExactly()
+    {
+        const std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(this->config.engine);
+        ResultStoreDb db(*engine);
+        ASSERT_TRUE(db.open(this->config, true)) << db.faultText().toStdString();
+        const QStringList hostile = {
+            QStringLiteral("\"'; DROP TABLE cycles; --"),
+            QStringLiteral("back\\slash \\u0041 \\\"x"),
+            QStringLiteral("line\nbreak\r\ttab \x01\x1f end"),
+            QString::fromUtf8("\xc2\xb5m \xc3\xa4\xc3\xb6\xc3\xbc \xe2\x80\xa8 \xf0\x9f\x94\xa9 \xe2\x82\xac"),
+            QStringLiteral("{\"a\": [1, 2]}"),
+            QStringLiteral("   "),
+        };
+        const std::vector<double> figures = {0.1,
+                                             1.0 / 3.0,
+                                             123456789.123456789,
+                                             1e-300,
+                                             4.9406564584124654e-324,
+                                             -1.7976931348623157e308,
+                                             9007199254740993.0,
+                                             2.5e-7};
+        auto a = std::make_shared<CycleAsData>(HandMadeCycle(QStringLiteral("2026/1218/Shaft/h.qpo"), 1));
+        a->values.clear();
+        for (size_t k = 0; k < figures.size(); ++k) {
+            const QString text = hostile[static_cast<qsizetype>(k) % hostile.size()];
+            a->values.push_back({QStringLiteral("window.%1.x_min").arg(k + 1), figures[k], text,
+                                 figures[(k + 1) % figures.size()], k % 2 ? std::optional<double>() : figures[k],
+                                 -figures[k], std::nullopt, text});
+        }
+        a->stationCaption = hostile[0];
+        a->programName = hostile[3];
+        auto g = std::make_shared<CycleAsData>();
+        g->kind = ProtocolKind::Group;
+        g->stationCaption = hostile[2];
+        g->resultText = QStringLiteral("NIO");
+        for (int k = 0; k < static_cast<int>(hostile.size()); ++k) {
+            GroupMemberAsData m = HandMadeMember(k + 1, hostile[k], k % 2 == 0);
+            m.stationCaption = hostile[(k + 1) % hostile.size()];
+            m.programName = hostile[(k + 2) % hostile.size()];
+            m.relativePath = hostile[(k + 3) % hostile.size()];
+            m.values.front().text = hostile[(k + 4) % hostile.size()];
+            m.values.front().value = figures[static_cast<size_t>(k) % figures.size()];
+            g->members.push_back(m);
+        }
+        const auto row = [](const QString& name, std::shared_ptr<const CycleAsData> data, ProtocolKind kind) {
+            StoredProtocol p;
+            p.name = name;
+            p.kind = kind;
+            p.day = 20261218;
+            p.stamp = EntryStamp{1, 2, 3};
+            p.values[kValueResult] = QStringLiteral("IO");
+            p.data = std::move(data);
+            return p;
+        };
+        ASSERT_TRUE(db.prepareDays({20261218}));
+        ASSERT_TRUE(db.beginWrite());
+        const qint64 folder = db.folderId(QStringLiteral("2026/1218/Shaft"), 20261218);
+        ASSERT_NE(folder, 0);
+        ASSERT_TRUE(db.insertRow(folder, row(QStringLiteral("h.qpo"), a, ProtocolKind::Cycle)));
+        const StoredProtocol group = row(QStringLiteral("h.qpg"), g, ProtocolKind::Group);
+        std::vector<bool> added;
+        ASSERT_TRUE(db.insertRows({{folder, &group}}, &added));
+        ASSERT_TRUE(db.commit());
+        ExpectStoredAsData(QStringLiteral("h.qpo"), *a);
+        ExpectStoredAsData(QStringLiteral("h.qpg"), *g);
+        // Each figure to the last bit (the texts above compare what reading them back rounds).
+        for (size_t k = 0; k < figures.size(); ++k) {
+            const QStringList stored = this->StoreRows(
+                QStringLiteral("SELECT v.value FROM cycle_values v JOIN cycles c ON c.id = v.cycle_id "
+                               "WHERE c.name = 'h.qpo' AND v.name = 'window.%1.x_min'")
+                    .arg(k + 1));
+            ASSERT_EQ(stored.size(), 1) << k;
+            const double back = stored.first().toDouble();
+            EXPECT_EQ(std::memcmp(&back, &figures[k], sizeof back), 0) << k << ": " << stored.first().toStdString();
+        }
+    }
 
     // The connection's own statements: the data goes with its row when it is added, replaced and
     // removed, alone or with its folder; a row without data has none; a value's name counts once.

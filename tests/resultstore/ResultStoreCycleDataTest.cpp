@@ -35,6 +35,8 @@ protected:
 
 TEST_F(StoreCycleDataTest, TheDataGoesWithItsRowWhenItIsAddedReplacedAndRemoved) { DataGoesWithItsRow(); }
 
+TEST_F(StoreCycleDataTest, HostileTextsAndFiguresAreStoredExactly) { HostileTextsAndFiguresAreStoredExactly(); }
+
 TEST_F(StoreCycleDataTest, EveryStoredFieldOfTheWritersAndTheBuildsRowsIsTheFilesData) { EveryStoredFieldIsTheFilesData(); }
 
 TEST_F(StoreCycleDataTest, TheWriterTheSearchAndTheBuildStoreEachProtocolsDataOnce)

@@ -855,6 +855,8 @@ class ServerCycleDataTest : public CycleDataCases<ServerStoreTest> {};
 
 TEST_F(ServerCycleDataTest, TheDataGoesWithItsRowWhenItIsAddedReplacedAndRemoved) { DataGoesWithItsRow(); }
 
+TEST_F(ServerCycleDataTest, HostileTextsAndFiguresAreStoredExactly) { HostileTextsAndFiguresAreStoredExactly(); }
+
 TEST_F(ServerCycleDataTest, EveryStoredFieldOfTheWritersAndTheBuildsRowsIsTheFilesData) { EveryStoredFieldIsTheFilesData(); }
 
 TEST_F(ServerCycleDataTest, TheWriterTheSearchAndTheBuildStoreEachProtocolsDataOnce)
