@@ -3,7 +3,8 @@
 // (a) adding a cycle's row while 32 stations finish one cycle a second each, every file written by the
 //     program's protocol writer: the processor time per cycle of the store's writer thread, plus what
 //     handing the file over costs the writing thread (the same writes with and without the store,
-//     interleaved second by second). Goal: at most 50 µs per cycle.
+//     interleaved second by second), and the bytes a cycle with its values takes in the store's file
+//     (its pages in use before and after). Goals: at most 50 µs per cycle, at most 600 bytes a cycle.
 // (b) the search for one part serial over a month of one line, 10^7 rows (30 days x 32 stations), through
 //     the protocol search with the store answering (its look at every day and leaf folder of the month
 //     included), against the walk over 10^6 protocol files of a month (30 days x 8 components) for one
@@ -142,7 +143,34 @@ bool EnsureFiles(qint64 n)
 }
 
 
-/// (a) The store's processor time per cycle at 32 cycles a second.
+/// The bytes the store's tables and indexes take in its file (its pages in use, the log's included).
+qint64 StoreUsedBytes(const QString& root)
+{
+    const QString name = QStringLiteral("bench-size");
+    qint64 bytes = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(ResultStoreFilePath(root));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            const auto number = [&](const char* pragma) {
+                return q.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma))) && q.next() ? q.value(0).toLongLong() : -1;
+            };
+            const qint64 pageSize = number("page_size");
+            const qint64 pages = number("page_count");
+            const qint64 free = number("freelist_count");
+            if (pageSize > 0 && pages >= 0 && free >= 0)
+                bytes = (pages - free) * pageSize;
+            q.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return bytes;
+}
+
+/// (a) The store's processor time per cycle at 32 cycles a second, and the bytes a cycle takes in it.
 void MeasureRowAdd(int seconds)
 {
     QTemporaryDir dir;
@@ -158,6 +186,7 @@ void MeasureRowAdd(int seconds)
     QDir().mkpath(day + QStringLiteral("/Stored"));
     QDir().mkpath(day + QStringLiteral("/Plain"));
     const qint64 writerBefore = writer->cpuMicroseconds();
+    const qint64 bytesBefore = StoreUsedBytes(root);
     double withStore = 0;
     double without = 0;
     int cycles = 0;
@@ -188,8 +217,15 @@ void MeasureRowAdd(int seconds)
                 seconds, cycles, static_cast<long long>(writer->rowsStored()), writerUs / 1000, handUs / 1000,
                 withStore * 1000, without * 1000, perCycle);
     store.stop();
+    const qint64 bytesAfter = StoreUsedBytes(root);
+    const double bytesPerCycle =
+        bytesBefore >= 0 && bytesAfter >= 0 && cycles > 0 ? static_cast<double>(bytesAfter - bytesBefore) / cycles : -1;
+    std::printf("the store's file: %lld bytes in use before, %lld after the %d cycles (level 1, with their values): "
+                "%.0f bytes a cycle\n",
+                static_cast<long long>(bytesBefore), static_cast<long long>(bytesAfter), cycles, bytesPerCycle);
     Goal("adding a cycle's row, 32 stations x 1 cycle/s: CPU per cycle", writer->rowsStored() >= 0 ? perCycle : -1, "us",
          "<=", 50);
+    Goal("bytes a level-1 cycle with its values takes in the store", bytesPerCycle, "bytes", "<=", 600);
 }
 
 }  // namespace

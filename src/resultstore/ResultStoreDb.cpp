@@ -341,9 +341,9 @@ QSqlQuery& ResultStoreDb::prepared(int slot, MakeSql&& makeSql)
 }
 
 template <typename Run>
-bool ResultStoreDb::inRuns(size_t items, Run&& run)
+bool ResultStoreDb::inRuns(size_t items, Run&& run, int mostRows)
 {
-    const size_t most = static_cast<size_t>(std::max(1, engine_.rowsAtOnce()));
+    const size_t most = static_cast<size_t>(std::max(1, mostRows > 0 ? mostRows : engine_.rowsAtOnce()));
     size_t first = 0;
     while (first < items) {
         size_t count = 1;
@@ -1188,11 +1188,12 @@ bool ResultStoreDb::insertRows(const std::vector<std::pair<qint64, const StoredP
         q.finish();
         if (failed)
             return false;
-        // The data of the rows it added (those there already keep theirs).
+        // The data of the rows it added (those there already keep theirs), in one statement.
+        std::vector<std::pair<qint64, const StoredProtocol*>> withData;
         for (size_t k = first; k < first + count; ++k)
-            if ((*added)[k] && !insertData(rows[k].first, *rows[k].second))
-                return false;
-        return true;
+            if ((*added)[k])
+                withData.push_back(rows[k]);
+        return insertDataAtOnce(withData);
     });
 }
 
@@ -1250,6 +1251,11 @@ QVariant Figure(const std::optional<double>& v)
 /// The columns of a cycle's row after its folder, name and day (the time's mark is the engine's).
 constexpr int kCycleBound = 19;
 
+/// The most data rows (a cycle's values, a group's members) one statement adds on a store in the
+/// program's own process: each statement costs the program its own preparation and exec, whatever
+/// its rows, well within SQLite's limit of bound values.
+constexpr int kDataRowsAtOnce = 32;
+
 /// An instant as a bound value (UTC's "yyyy-MM-dd HH:mm:ss.zzz"; a null text when it does not read).
 QVariant Instant(const QDateTime& t)
 {
@@ -1272,18 +1278,44 @@ std::vector<const CycleValue*> StoredValues(const std::vector<CycleValue>& all)
     return values;
 }
 
-/// Rows as one JSON text, each row an array of its columns: what a server takes a cycle's values,
-/// members and members' values in, as one bound value each, so that a cycle's data costs one
-/// statement (one round trip) whatever it holds.
+/// Rows as one JSON text, each row an array of its columns (a column may be a list of rows of its
+/// own): what a server takes many cycles' data in, as one bound value, so that the data of a run of
+/// rows costs one statement (one round trip) whatever it holds.
 class JsonRows {
 public:
     JsonRows() { out_.reserve(1024); }
+    /// A row of the outermost list, or of the list begun last.
     void beginRow()
     {
-        out_ += rows_++ == 0 ? "[[" : ",[";
+        if (depth_ == 0)
+            out_ += rows_++ == 0 ? "[[" : ",[";
+        else {
+            comma();
+            out_ += '[';
+        }
         first_ = true;
     }
-    void endRow() { out_ += ']'; }
+    void endRow()
+    {
+        out_ += ']';
+        first_ = false;
+    }
+    /// A list of rows as the next column of the row begun last.
+    void beginList()
+    {
+        comma();
+        out_ += '[';
+        first_ = true;
+        ++depth_;
+    }
+    void endList()
+    {
+        out_ += ']';
+        first_ = false;
+        --depth_;
+    }
+    /// The rows of the outermost list.
+    int rows() const { return rows_; }
     void text(const QString& t)
     {
         comma();
@@ -1367,6 +1399,7 @@ private:
     }
     QByteArray out_;
     int rows_ = 0;
+    int depth_ = 0;
     bool first_ = true;
 };
 
@@ -1377,7 +1410,7 @@ bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
     if (!row.data || row.state != StoredState::Protocol)
         return true;
     if (engine_.rowsAtOnce() > 1)
-        return insertDataAtOnce(folderId, row);
+        return insertDataAtOnce({{folderId, &row}});
     const CycleAsData& d = *row.data;
     QSqlQuery& c = prepared(kCycleInsert, [this] {
         return QStringLiteral("INSERT INTO cycles (folder_id, name, day, kind, taken_utc, utc_offset_s, station_serial, "
@@ -1440,7 +1473,7 @@ bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
             q.bindValue(b++, Bound(v.text));
         }
         return run(q);
-    });
+    }, kDataRowsAtOnce);
     if (!valuesStored)
         return false;
     // A member's time is an instant (the engine's mark), every other column a plain mark.
@@ -1475,7 +1508,7 @@ bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
             q.bindValue(b++, Bound(m.resultText));
         }
         return run(q);
-    });
+    }, kDataRowsAtOnce);
     if (!membersStored)
         return false;
     // The members' verdicts, by their member's position.
@@ -1502,109 +1535,124 @@ bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
             q.bindValue(b++, Bound(v->text));
         }
         return run(q);
-    });
+    }, kDataRowsAtOnce);
 }
 
-bool ResultStoreDb::insertDataAtOnce(qint64 folderId, const StoredProtocol& row)
+bool ResultStoreDb::insertDataAtOnce(const std::vector<std::pair<qint64, const StoredProtocol*>>& rows)
 {
-    const CycleAsData& d = *row.data;
-    // The cycle, its values, a group's members and their values in one statement: the values come as
-    // JSON rows of arrays, taken apart by the server into the columns they go to.
-    QSqlQuery& q = prepared(kCycleDataAtOnce, [this] {
-        const QString instant = engine_.instantMark();
-        return QStringLiteral(
-                   "WITH c AS (INSERT INTO cycles (folder_id, name, day, kind, taken_utc, utc_offset_s, station_serial, "
-                   "station_caption, group_caption, program_number, program_name, component, batch, part_serial, good, "
-                   "result_text, error_code, store_code, piece_counter) VALUES (?, ?, ?, ?, ")
-               + instant
-               + QStringLiteral(
-                   ", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id, folder_id, day), "
-                   "v AS (INSERT INTO cycle_values (cycle_id, folder_id, day, name, value, unit, lower_limit, "
-                   "upper_limit, lower_warning, upper_warning, text) SELECT c.id, c.folder_id, c.day, j->>0, "
-                   "(j->>1)::DOUBLE PRECISION, j->>2, (j->>3)::DOUBLE PRECISION, (j->>4)::DOUBLE PRECISION, "
-                   "(j->>5)::DOUBLE PRECISION, (j->>6)::DOUBLE PRECISION, j->>7 FROM c, json_array_elements(CAST(? AS JSON)) j), "
-                   "m AS (INSERT INTO cycle_members (group_id, folder_id, day, position, number, station_serial, "
-                   "station_caption, group_caption, taken_utc, utc_offset_s, program_number, program_name, "
-                   "relative_path, good, result_text) SELECT c.id, c.folder_id, c.day, (j->>0)::INTEGER, "
-                   "(j->>1)::INTEGER, j->>2, j->>3, j->>4, CAST(j->>5 AS TIMESTAMP) AT TIME ZONE 'UTC', (j->>6)::INTEGER, "
-                   "(j->>7)::INTEGER, j->>8, j->>9, (j->>10)::BOOLEAN, j->>11 FROM c, json_array_elements(CAST(? AS JSON)) j), "
-                   "mv AS (INSERT INTO cycle_member_values (group_id, folder_id, day, position, name, value, text) "
-                   "SELECT c.id, c.folder_id, c.day, (j->>0)::INTEGER, j->>1, (j->>2)::DOUBLE PRECISION, j->>3 "
-                   "FROM c, json_array_elements(CAST(? AS JSON)) j) "
-                   "SELECT id FROM c");
-    });
-    int i = 0;
-    q.bindValue(i++, folderId);
-    q.bindValue(i++, row.name);
-    q.bindValue(i++, row.day);
-    q.bindValue(i++, d.kind == ProtocolKind::Group ? QStringLiteral("group") : QStringLiteral("cycle"));
-    q.bindValue(i++, Instant(d.takenUtc));
-    q.bindValue(i++, d.utcOffsetSeconds);
-    q.bindValue(i++, Bound(d.stationSerial));
-    q.bindValue(i++, Bound(d.stationCaption));
-    q.bindValue(i++, Bound(d.groupCaption));
-    q.bindValue(i++, Maybe(d.programNumber));
-    q.bindValue(i++, Bound(d.programName));
-    q.bindValue(i++, Bound(d.component));
-    q.bindValue(i++, Bound(d.batch));
-    q.bindValue(i++, Bound(d.partSerial));
-    q.bindValue(i++, Maybe(d.good));
-    q.bindValue(i++, Bound(d.resultText));
-    q.bindValue(i++, Maybe(d.errorCode));
-    q.bindValue(i++, Maybe(d.storeCode));
-    q.bindValue(i++, Maybe(d.pieceCounter));
-    Q_ASSERT(i == kCycleBound);
-    JsonRows values;
-    for (const CycleValue* v : StoredValues(d.values)) {
-        values.beginRow();
-        values.text(v->name);
-        values.figure(v->value);
-        values.text(v->unit);
-        values.figure(v->lower);
-        values.figure(v->upper);
-        values.figure(v->lowerWarning);
-        values.figure(v->upperWarning);
-        values.text(v->text);
-        values.endRow();
-    }
-    JsonRows members;
-    JsonRows memberValues;
-    for (size_t k = 0; k < d.members.size(); ++k) {
-        const GroupMemberAsData& m = d.members[k];
-        const int position = static_cast<int>(k) + 1;
-        members.beginRow();
-        members.number(position);
-        members.number(m.number);
-        members.text(m.stationSerial);
-        members.text(m.stationCaption);
-        members.text(m.groupCaption);
-        members.instant(m.takenUtc);
-        members.number(m.utcOffsetSeconds);
-        members.number(m.programNumber);
-        members.text(m.programName);
-        members.text(m.relativePath);
-        members.truth(m.good);
-        members.text(m.resultText);
-        members.endRow();
-        for (const CycleValue* v : StoredValues(m.values)) {
-            memberValues.beginRow();
-            memberValues.number(position);
-            memberValues.text(v->name);
-            memberValues.figure(v->value);
-            memberValues.text(v->text);
-            memberValues.endRow();
+    // Each cycle a JSON row: its own columns, then its values, a group's members and their values as
+    // rows of their own; the server takes them apart into the tables they go to, all in one statement.
+    JsonRows cycles;
+    for (const auto& [folderId, row] : rows) {
+        if (!row->data || row->state != StoredState::Protocol)
+            continue;
+        const CycleAsData& d = *row->data;
+        cycles.beginRow();
+        cycles.number(folderId);
+        cycles.text(row->name);
+        cycles.number(row->day);
+        cycles.text(d.kind == ProtocolKind::Group ? QStringLiteral("group") : QStringLiteral("cycle"));
+        cycles.instant(d.takenUtc);
+        cycles.number(d.utcOffsetSeconds);
+        cycles.text(d.stationSerial);
+        cycles.text(d.stationCaption);
+        cycles.text(d.groupCaption);
+        cycles.number(d.programNumber);
+        cycles.text(d.programName);
+        cycles.text(d.component);
+        cycles.text(d.batch);
+        cycles.text(d.partSerial);
+        cycles.truth(d.good);
+        cycles.text(d.resultText);
+        cycles.number(d.errorCode);
+        cycles.number(d.storeCode);
+        cycles.number(d.pieceCounter);
+        cycles.beginList();
+        for (const CycleValue* v : StoredValues(d.values)) {
+            cycles.beginRow();
+            cycles.text(v->name);
+            cycles.figure(v->value);
+            cycles.text(v->unit);
+            cycles.figure(v->lower);
+            cycles.figure(v->upper);
+            cycles.figure(v->lowerWarning);
+            cycles.figure(v->upperWarning);
+            cycles.text(v->text);
+            cycles.endRow();
         }
+        cycles.endList();
+        cycles.beginList();
+        for (size_t k = 0; k < d.members.size(); ++k) {
+            const GroupMemberAsData& m = d.members[k];
+            cycles.beginRow();
+            cycles.number(static_cast<qint64>(k) + 1);
+            cycles.number(m.number);
+            cycles.text(m.stationSerial);
+            cycles.text(m.stationCaption);
+            cycles.text(m.groupCaption);
+            cycles.instant(m.takenUtc);
+            cycles.number(m.utcOffsetSeconds);
+            cycles.number(m.programNumber);
+            cycles.text(m.programName);
+            cycles.text(m.relativePath);
+            cycles.truth(m.good);
+            cycles.text(m.resultText);
+            cycles.endRow();
+        }
+        cycles.endList();
+        cycles.beginList();
+        for (size_t k = 0; k < d.members.size(); ++k) {
+            for (const CycleValue* v : StoredValues(d.members[k].values)) {
+                cycles.beginRow();
+                cycles.number(static_cast<qint64>(k) + 1);
+                cycles.text(v->name);
+                cycles.figure(v->value);
+                cycles.text(v->text);
+                cycles.endRow();
+            }
+        }
+        cycles.endList();
+        cycles.endRow();
     }
-    q.bindValue(i++, values.done());
-    q.bindValue(i++, members.done());
-    q.bindValue(i++, memberValues.done());
+    if (cycles.rows() == 0)
+        return true;
+    QSqlQuery& q = prepared(kCycleDataAtOnce, [] {
+        return QStringLiteral(
+            "WITH s AS (SELECT j FROM json_array_elements(CAST(? AS JSON)) j), "
+            "c AS (INSERT INTO cycles (folder_id, name, day, kind, taken_utc, utc_offset_s, station_serial, "
+            "station_caption, group_caption, program_number, program_name, component, batch, part_serial, good, "
+            "result_text, error_code, store_code, piece_counter) SELECT (j->>0)::BIGINT, j->>1, (j->>2)::INTEGER, "
+            "j->>3, CAST(j->>4 AS TIMESTAMP) AT TIME ZONE 'UTC', (j->>5)::INTEGER, j->>6, j->>7, j->>8, "
+            "(j->>9)::INTEGER, j->>10, j->>11, j->>12, j->>13, (j->>14)::BOOLEAN, j->>15, (j->>16)::BIGINT, "
+            "(j->>17)::INTEGER, (j->>18)::BIGINT FROM s RETURNING id, folder_id, name, day), "
+            "d AS (SELECT c.id, c.folder_id, c.day, s.j FROM c JOIN s ON (s.j->>0)::BIGINT = c.folder_id "
+            "AND s.j->>1 = c.name), "
+            "v AS (INSERT INTO cycle_values (cycle_id, folder_id, day, name, value, unit, lower_limit, upper_limit, "
+            "lower_warning, upper_warning, text) SELECT d.id, d.folder_id, d.day, e->>0, (e->>1)::DOUBLE PRECISION, "
+            "e->>2, (e->>3)::DOUBLE PRECISION, (e->>4)::DOUBLE PRECISION, (e->>5)::DOUBLE PRECISION, "
+            "(e->>6)::DOUBLE PRECISION, e->>7 FROM d, json_array_elements(d.j->19) e), "
+            "m AS (INSERT INTO cycle_members (group_id, folder_id, day, position, number, station_serial, "
+            "station_caption, group_caption, taken_utc, utc_offset_s, program_number, program_name, relative_path, "
+            "good, result_text) SELECT d.id, d.folder_id, d.day, (e->>0)::INTEGER, (e->>1)::INTEGER, e->>2, e->>3, "
+            "e->>4, CAST(e->>5 AS TIMESTAMP) AT TIME ZONE 'UTC', (e->>6)::INTEGER, (e->>7)::INTEGER, e->>8, e->>9, "
+            "(e->>10)::BOOLEAN, e->>11 FROM d, json_array_elements(d.j->20) e), "
+            "mv AS (INSERT INTO cycle_member_values (group_id, folder_id, day, position, name, value, text) "
+            "SELECT d.id, d.folder_id, d.day, (e->>0)::INTEGER, e->>1, (e->>2)::DOUBLE PRECISION, e->>3 "
+            "FROM d, json_array_elements(d.j->21) e) "
+            "SELECT count(*) FROM c");
+    });
+    q.bindValue(0, cycles.done());
     if (!run(q))
         return false;
-    const bool added = next(q) && q.value(0).toLongLong() != 0;
+    const qint64 added = next(q) ? q.value(0).toLongLong() : -1;
     q.finish();
-    if (!added && fault_ == StoreFault::None)
-        fault_ = StoreFault::Other;
-    return added;
+    // Every cycle given is one the store did not hold (its row was added in the same transaction).
+    if (added != cycles.rows()) {
+        if (fault_ == StoreFault::None)
+            fault_ = StoreFault::Other;
+        return false;
+    }
+    return true;
 }
 
 bool ResultStoreDb::deleteData(qint64 folderId, const QString& name)

@@ -245,17 +245,18 @@ private:
     /// The data rows of a protocol row (cycles, cycle_values, cycle_members, cycle_member_values) added,
     /// or removed.
     bool insertData(qint64 folderId, const StoredProtocol& row);
-    /// The same in one statement (an engine that costs a round trip a statement).
-    bool insertDataAtOnce(qint64 folderId, const StoredProtocol& row);
+    /// The data of many rows (each just added) in one statement (an engine that costs a round trip a
+    /// statement).
+    bool insertDataAtOnce(const std::vector<std::pair<qint64, const StoredProtocol*>>& rows);
     bool deleteData(qint64 folderId, const QString& name);
     QString rowInsertHead() const;
     /// The folders a statement gives (its columns kFolderColumns), by path.
     void takeFolders(QSqlQuery& q, QHash<QString, StoredFolder>* out);
     /// Calls run(first, count) for the items in runs of the engine's rows at once or fewer, each run's
     /// count a power of two (so that a few statement forms serve every batch); false at the first
-    /// run that fails.
+    /// run that fails. most: the most rows a run (0: as many as the engine takes a statement).
     template <typename Run>
-    bool inRuns(size_t items, Run&& run);
+    bool inRuns(size_t items, Run&& run, int most = 0);
 
     const ResultStoreEngine& engine_;
     std::vector<StoreMigration> migrations_;

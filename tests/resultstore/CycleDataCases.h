@@ -421,10 +421,12 @@ protected:
         ASSERT_TRUE(db.beginWrite());
         const qint64 folder = db.folderId(QStringLiteral("2026/1218/Shaft"), 20261218);
         ASSERT_NE(folder, 0);
-        ASSERT_TRUE(db.insertRow(folder, row(QStringLiteral("h.qpo"), a, ProtocolKind::Cycle)));
+        // Added together, as a batch of the writer's is.
+        const StoredProtocol cycle = row(QStringLiteral("h.qpo"), a, ProtocolKind::Cycle);
         const StoredProtocol group = row(QStringLiteral("h.qpg"), g, ProtocolKind::Group);
         std::vector<bool> added;
-        ASSERT_TRUE(db.insertRows({{folder, &group}}, &added));
+        ASSERT_TRUE(db.insertRows({{folder, &cycle}, {folder, &group}}, &added));
+        EXPECT_EQ(added, (std::vector<bool>{true, true}));
         ASSERT_TRUE(db.commit());
         ExpectStoredAsData(QStringLiteral("h.qpo"), *a);
         ExpectStoredAsData(QStringLiteral("h.qpg"), *g);
