@@ -18,7 +18,8 @@
 //     server (1.25 x 10^6 a line; TORMELLE_BENCH_SERVER_ROWS sets it) and one line's share of them on
 //     SQLite. The server's rows are written straight into the month's table (a few minutes). Goal: at
 //     most 100 ms.
-// "--smoke" (or TORMELLE_BENCH_SERVER_SMOKE=1) takes a few seconds per row and 80,000 rows. Wall-clock
+// "--smoke" (or TORMELLE_BENCH_SERVER_SMOKE=1) takes a few seconds per row and 80,000 rows;
+// TORMELLE_BENCH_SERVER_PARTS runs only the parts it names ("b", "bc"; all by default). Wall-clock
 // figures need a quiet machine.
 
 #include "StoreBenchShared.h"
@@ -658,9 +659,17 @@ int main(int argc, char** argv)
     qputenv("TORMELLE_BENCH_PG_ROLE", role.toUtf8());
     CountNotices();
 
-    MeasureLines(server, database, tmp.path(), linesSeconds);
-    MeasureCpu(tmp.path(), cpuSeconds);
-    MeasurePause(server, database, tmp.path(), upSeconds, pausedSeconds);
-    MeasureSearch(server, database, tmp.path(), rows);
+    // TORMELLE_BENCH_SERVER_PARTS names the parts to run ("bc": the line's CPU and the pause); all by default.
+    const QByteArray parts = qEnvironmentVariableIsSet("TORMELLE_BENCH_SERVER_PARTS")
+                                 ? qgetenv("TORMELLE_BENCH_SERVER_PARTS")
+                                 : QByteArray("abcd");
+    if (parts.contains('a'))
+        MeasureLines(server, database, tmp.path(), linesSeconds);
+    if (parts.contains('b'))
+        MeasureCpu(tmp.path(), cpuSeconds);
+    if (parts.contains('c'))
+        MeasurePause(server, database, tmp.path(), upSeconds, pausedSeconds);
+    if (parts.contains('d'))
+        MeasureSearch(server, database, tmp.path(), rows);
     return 0;
 }
