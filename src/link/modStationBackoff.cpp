@@ -18,6 +18,9 @@ struct Backoff {
     int32_t pauseMs = 0;     ///< the pause of the last failure
     int32_t restUntil = 0;   ///< clock of the day at which the pause has passed
     int failedAnswers = 0;   ///< answers in a row that came but failed
+    bool named = false;      ///< named for its failing answers since it last answered whole
+    bool heard = false;      ///< answered whole since the link state began
+    int32_t heardAt = 0;     ///< clock of the day of its last whole answer
 };
 
 std::vector<Backoff>& backoffs()
@@ -34,51 +37,80 @@ Backoff* find(int16_t slot)
     return &table[static_cast<std::size_t>(slot)];
 }
 
-}  // namespace
-
-void LinkStationFailed(int16_t slot)
+Backoff& entry(int16_t slot)
 {
-    if (slot < 0)
-        return;
     std::vector<Backoff>& table = backoffs();
     if (table.size() <= static_cast<std::size_t>(slot))
         table.resize(static_cast<std::size_t>(slot) + 1);
-    Backoff& b = table[static_cast<std::size_t>(slot)];
+    return table[static_cast<std::size_t>(slot)];
+}
+
+/// The station rests from now: its first pause, or the last one doubled. True when it begins to.
+bool Rest(Backoff& b, int32_t now)
+{
     b.awaited = false;
+    const bool begins = !b.silent;
     b.pauseMs = b.silent ? std::min(b.pauseMs * 2, kStationLongestPauseMs) : kStationFirstPauseMs;
     b.silent = true;
-    const int64_t until = static_cast<int64_t>(Timevalue().GetCurrentTimevalueInMs()) + b.pauseMs;
+    const int64_t until = static_cast<int64_t>(now) + b.pauseMs;
     b.restUntil = static_cast<int32_t>(until % clsTimevalue::kMsPerDay);
+    return begins;
+}
+
+int32_t Now() { return static_cast<int32_t>(Timevalue().GetCurrentTimevalueInMs()); }
+
+}  // namespace
+
+bool LinkStationFailed(int16_t slot)
+{
+    if (slot < 0)
+        return false;
+    Backoff& b = entry(slot);
+    const int32_t now = Now();
+    // A station heard from a moment ago lost an answer: asked again at its next turn.
+    if (!b.silent && b.heard && -LinkMsUntil(b.heardAt, now) < kStationSilentAfterMs) {
+        b.awaited = false;
+        return false;
+    }
+    return Rest(b, now);
+}
+
+void LinkStationRest(int16_t slot)
+{
+    if (slot >= 0)
+        Rest(entry(slot), Now());
 }
 
 bool LinkStationAnswerFailed(int16_t slot)
 {
     if (slot < 0)
         return false;
-    std::vector<Backoff>& table = backoffs();
-    if (table.size() <= static_cast<std::size_t>(slot))
-        table.resize(static_cast<std::size_t>(slot) + 1);
-    const int failed = ++table[static_cast<std::size_t>(slot)].failedAnswers;
-    if (failed < kStationFailedAnswersInARow)
+    Backoff& b = entry(slot);
+    if (++b.failedAnswers < kStationFailedAnswersInARow)
         return false;
-    LinkStationFailed(slot);
-    return failed == kStationFailedAnswersInARow;
+    // Answers that keep failing are no lost ones: the station rests however lately it answered whole.
+    Rest(b, Now());
+    if (b.named)
+        return false;
+    b.named = true;
+    return true;
 }
 
 void LinkStationAwaited(int16_t slot, bool awaited)
 {
     if (slot < 0 || (!awaited && !find(slot)))
         return;
-    std::vector<Backoff>& table = backoffs();
-    if (table.size() <= static_cast<std::size_t>(slot))
-        table.resize(static_cast<std::size_t>(slot) + 1);
-    table[static_cast<std::size_t>(slot)].awaited = awaited;
+    entry(slot).awaited = awaited;
 }
 
 void LinkStationAnswered(int16_t slot)
 {
-    if (Backoff* b = find(slot))
-        *b = Backoff{};
+    if (slot < 0)
+        return;
+    Backoff& b = entry(slot);
+    b = Backoff{};
+    b.heard = true;
+    b.heardAt = Now();
 }
 
 bool LinkStationResting(int16_t slot)

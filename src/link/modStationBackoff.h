@@ -1,9 +1,11 @@
 #pragma once
 // The pause of a station that stopped answering. Measurement mode asks its stations one after the
 // other; one that does not answer would hold every other one for as long as its exchange waits, at
-// every round. So a station whose exchange found no answer rests: it is asked again only once its
-// pause has passed, and each further failure doubles the pause (up to kStationLongestPauseMs). The
-// first answer ends the pause. Kept per device slot, on the clock of the day.
+// every round. So a station that has answered nothing for kStationSilentAfterMs and whose exchange
+// finds no answer rests: it is asked again only once its pause has passed, and each further failure
+// doubles the pause (up to kStationLongestPauseMs). A station that answered within that time and
+// loses an answer is not silent: it is asked again at its next turn. The first answer ends the pause.
+// Kept per device slot, on the clock of the day.
 
 #include "link/LinkTransport.h"
 
@@ -14,12 +16,19 @@ namespace tormelle {
 
 inline constexpr int32_t kStationFirstPauseMs = 1000;    ///< pause after the first failure [ms]
 inline constexpr int32_t kStationLongestPauseMs = 16000; ///< the pause grows no longer [ms]
+/// A station is judged silent once it has answered nothing for this long [ms]; before, an exchange
+/// that finds no answer is a lost answer, no reason to rest.
+inline constexpr int32_t kStationSilentAfterMs = 1000;
 /// Answers in a row that came but failed (garbled on the line, refused by the instrument) before the
 /// station rests as one that did not answer.
 inline constexpr int kStationFailedAnswersInARow = 3;
 
-/// The slot's station did not answer: it rests for its pause, which doubles for the next failure.
-void LinkStationFailed(int16_t slot);
+/// The slot's station did not answer: when it has answered nothing for kStationSilentAfterMs (or
+/// never since the link state began) it rests for its pause, which doubles for the next failure.
+/// True when it begins to rest with this failure.
+bool LinkStationFailed(int16_t slot);
+/// The slot's station rests for its pause however lately it answered (a fetch that gave up).
+void LinkStationRest(int16_t slot);
 /// The slot's station owes the answer of a query that waits aside (measurement mode's poll over
 /// Ethernet): it is left alone as while it rests, until the query has ended (`awaited` false; an
 /// answer or a failure sets the pause as ever).
@@ -28,9 +37,10 @@ void LinkStationAwaited(int16_t slot, bool awaited = true);
 void LinkStationAnswered(int16_t slot);
 /// The slot's station answered, but its answer failed (garbled on the line, or refused by the
 /// instrument): the first few in a row are asked again at once, from kStationFailedAnswersInARow in a
-/// row on each one makes the station rest as one that did not answer (LinkStationFailed), until an
-/// answer comes whole. True only for the failure at which it begins to rest so, the first since it
-/// last answered whole: the caller names the station once.
+/// row on each one makes the station rest as one that did not answer (however lately it answered
+/// whole: failing answers are no lost ones), until an answer comes whole. True only for the failure at
+/// which it begins to rest so, the first since it last answered whole: the caller names the station
+/// once.
 bool LinkStationAnswerFailed(int16_t slot);
 /// Whether the slot's station rests: it failed and its pause has not passed yet, or it owes an
 /// answer.

@@ -224,7 +224,7 @@ private:
 int16_t giveUpFetch(int16_t slot, int16_t station)
 {
     ++measStationState().arrFetchGiveUps(station);
-    LinkStationFailed(slot);
+    LinkStationRest(slot);
     return kFalse;
 }
 

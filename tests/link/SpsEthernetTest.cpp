@@ -232,6 +232,8 @@ TEST_F(SpsEthernet, AStationKnownSilentHoldsThePlcsExchangesNoLongerThanItsPoll)
     };
     for (const auto& c : cases) {
         appSettings().bytSpsMode = c.echo ? 1 : 0;
+        // Known silent: nothing heard from it since the link state began.
+        resetLinkStationBackoff();
         LinkStationFailed(0);
         ASSERT_TRUE(WaitUntil([] { return !LinkStationResting(0); })) << c.command;
         ASSERT_TRUE(LinkStationSilent(0));

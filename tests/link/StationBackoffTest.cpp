@@ -56,6 +56,7 @@ TEST_F(StationBackoff, ThePauseDoublesUpToItsLongestAndEndsWithAnAnswer)
     EXPECT_FALSE(LinkStationResting(2)) << "each station rests on its own";
     LinkStationAnswered(3);
     EXPECT_FALSE(LinkStationSilent(3));
+    now += kStationSilentAfterMs;
     LinkStationFailed(3);
     EXPECT_EQ(RestsFor(3), kStationFirstPauseMs + 1) << "after an answer the pause starts short again";
     resetCommContext();
@@ -95,11 +96,14 @@ TEST_F(StationBackoff, AStationThatOwesAnAnswerIsLeftAloneUntilItsQueryEnds)
 }
 
 // Answers that come but fail (garbled, refused): the first few in a row leave the station asked at
-// once; from then on each makes it rest as a silent one, the pause doubling; the station is to be
-// named once, at the failure where it begins to rest; a whole answer starts it all anew.
+// once; from then on each makes a station that gave nothing whole for the silent time rest as a silent
+// one, the pause doubling; the station is to be named once, at the failure where it begins to rest; a
+// whole answer starts it all anew.
 TEST_F(StationBackoff, AnswersThatFailInARowMakeTheStationRestAsASilentOne)
 {
     for (int round = 0; round < 2; ++round) {
+        if (round > 0)
+            now += kStationSilentAfterMs;
         for (int i = 1; i < kStationFailedAnswersInARow; ++i) {
             EXPECT_FALSE(LinkStationAnswerFailed(5)) << i;
             EXPECT_FALSE(LinkStationResting(5)) << i;
@@ -112,4 +116,54 @@ TEST_F(StationBackoff, AnswersThatFailInARowMakeTheStationRestAsASilentOne)
         LinkStationAnswered(5);
         EXPECT_FALSE(LinkStationResting(5));
     }
+}
+
+// Loss is not silence: a station that answered within the last kStationSilentAfterMs and then loses
+// an answer (or several) is asked again at its next turn; only one that has answered nothing for that
+// long rests, with the first pause, doubling from there. Across midnight alike.
+TEST_F(StationBackoff, AStationThatAnsweredLatelyDoesNotRestForALostAnswer)
+{
+    for (const int32_t start : {10 * 3600 * 1000, clsTimevalue::kMsPerDay - 300}) {
+        SCOPED_TRACE(start);
+        now = start;
+        LinkStationAnswered(6);
+        const auto after = [&](int32_t ms) {
+            now = static_cast<int32_t>((static_cast<int64_t>(start) + ms) % clsTimevalue::kMsPerDay);
+        };
+        for (const int32_t ms : {1, kStationSilentAfterMs / 2, kStationSilentAfterMs - 1}) {
+            after(ms);
+            LinkStationFailed(6);
+            EXPECT_FALSE(LinkStationResting(6)) << ms;
+            EXPECT_FALSE(LinkStationSilent(6)) << ms;
+            LinkStationOutcome(6, kLinkTimeout);
+            EXPECT_FALSE(LinkStationResting(6)) << ms;
+        }
+        after(kStationSilentAfterMs);
+        LinkStationFailed(6);
+        EXPECT_TRUE(LinkStationSilent(6)) << "nothing heard for the time a silent station is judged by";
+        EXPECT_EQ(RestsFor(6), kStationFirstPauseMs + 1);
+        now = static_cast<int32_t>((static_cast<int64_t>(now) + kStationFirstPauseMs + 1) % clsTimevalue::kMsPerDay);
+        LinkStationFailed(6);
+        EXPECT_EQ(RestsFor(6), 2 * kStationFirstPauseMs + 1) << "the pause doubles while it stays silent";
+        LinkStationAnswered(6);
+        EXPECT_FALSE(LinkStationResting(6));
+        resetLinkStationBackoff();
+    }
+}
+
+// Answers that keep failing are no lost ones: a station that answered whole a moment ago rests at the
+// few in a row all the same, and is named once; a fetch that gave up rests its station too.
+TEST_F(StationBackoff, FailingAnswersAndAFetchGivenUpRestTheStationHoweverLatelyItAnswered)
+{
+    LinkStationAnswered(7);
+    for (int i = 1; i < kStationFailedAnswersInARow; ++i)
+        EXPECT_FALSE(LinkStationAnswerFailed(7)) << i;
+    EXPECT_TRUE(LinkStationAnswerFailed(7)) << "named as it begins to rest";
+    EXPECT_EQ(RestsFor(7), kStationFirstPauseMs + 1);
+    now += kStationFirstPauseMs + 1;
+    EXPECT_FALSE(LinkStationAnswerFailed(7)) << "not named again";
+
+    LinkStationAnswered(8);
+    LinkStationRest(8);
+    EXPECT_EQ(RestsFor(8), kStationFirstPauseMs + 1);
 }
