@@ -1895,7 +1895,7 @@ bool ResultStoreDb::dropFileDaysBefore(int32_t firstDay, int batchRows, const st
 
 bool ResultStoreDb::dropServerMonthsBefore(int32_t firstDay, qint64* dropped)
 {
-    // The line's own wish first: a month goes only when every line keeps it no more.
+    // The line's own wish first: a month goes only when every line that holds rows keeps it no more.
     const int firstMonth = firstDay > 0 ? MonthOf(firstDay) : 0;
     if (meta(kKeepFromMonth) != QString::number(firstMonth) && !setMeta(kKeepFromMonth, QString::number(firstMonth)))
         return false;

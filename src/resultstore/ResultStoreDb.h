@@ -211,10 +211,10 @@ public:
     /// In a file: the days first (no search takes them as covered any more), then every table's rows
     /// of their folders, at most batchRows rows in a write transaction of its own each (the writer
     /// waits for one batch at most), and the folders. On a server: the first month this line keeps
-    /// noted (store_meta's "keep_from_month"), the months before the first month every line keeps
-    /// dropped together as the schema's owner (store_drop_months), and this line's folders and days of
-    /// the months that are gone. stop: asked between batches, true to end early. *dropped: the rows
-    /// (file) or months (server) dropped.
+    /// noted (store_meta's "keep_from_month"), the months before the first month every line that
+    /// holds rows keeps dropped together as the schema's owner (store_drop_months), and this line's
+    /// folders and days of the months that are gone. stop: asked between batches, true to end early.
+    /// *dropped: the rows (file) or months (server) dropped.
     bool dropDaysBefore(int32_t firstDay, int batchRows, const std::function<bool()>& stop, qint64* dropped);
     /// The store's size in bytes (a file: its pages; a server: its tables with their indexes) and its
     /// oldest day that holds rows (0: none).

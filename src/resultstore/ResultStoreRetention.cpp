@@ -52,32 +52,27 @@ void ResultStoreRetention::stop()
 void ResultStoreRetention::run()
 {
     const std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(config_.engine);
-    std::unique_ptr<ResultStoreDb> db;
     for (;;) {
         bool done = false;
-        if (!db) {
-            db = std::make_unique<ResultStoreDb>(*engine);
-            // The writer makes the store and brings it up to date; a store not there yet (or of an
-            // older schema) is looked at again later.
-            if (!db->open(config_, false))
-                db.reset();
-        }
-        if (db) {
-            qint64 dropped = 0;
-            const int32_t firstDay = RetainedFirstDay(config_.keepMonths, QDate::currentDate());
-            done = db->dropDaysBefore(firstDay, kBatchRows, [this] { return stopping_.load(); }, &dropped);
-            dropped_ += dropped;
-            if (done && !stopping_)
-                ++looks_;
-            if (!done)
-                db.reset();
+        {
+            // A connection for the look alone: none is held between looks. The writer makes the store
+            // and brings it up to date; a store not there yet (or of an older schema) is looked at
+            // again soon.
+            ResultStoreDb db(*engine);
+            if (db.open(config_, false)) {
+                qint64 dropped = 0;
+                const int32_t firstDay = RetainedFirstDay(config_.keepMonths, QDate::currentDate());
+                done = db.dropDaysBefore(firstDay, kBatchRows, [this] { return stopping_.load(); }, &dropped);
+                dropped_ += dropped;
+                if (done && !stopping_)
+                    ++looks_;
+            }
+            db.close();
         }
         std::unique_lock<std::mutex> lock(mutex_);
         if (wake_.wait_for(lock, std::chrono::milliseconds(done ? kLookMs : kRetryMs), [this] { return stop_; }))
             break;
     }
-    if (db)
-        db->close();
 }
 
 }  // namespace tormelle

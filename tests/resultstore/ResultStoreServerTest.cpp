@@ -1058,8 +1058,8 @@ TEST_F(ServerRetentionTest, AStoreThatKeepsEveryMonthDropsNothing) { AStoreThatK
 
 TEST_F(ServerRetentionTest, ALineWritingWhileTheOldRowsGoLosesNothing) { ALineWritingWhileTheOldRowsGoLosesNothing(); }
 
-// The rows of a month are every line's: a month goes only when every line bound to the store keeps
-// it no more (a line of a program that keeps every month, or that says nothing, keeps it).
+// The rows of a month are every line's: a month goes only when every line that holds rows keeps it no
+// more (a line of a program that keeps every month, or that says nothing, keeps it).
 TEST_F(ServerRetentionTest, AMonthGoesOnlyWhenEveryLineKeepsItNoMore)
 {
     WriteDays(1);
@@ -1071,7 +1071,10 @@ TEST_F(ServerRetentionTest, AMonthGoesOnlyWhenEveryLineKeepsItNoMore)
     QString error;
     ASSERT_TRUE(server.admin_exec(database,
                                   {QStringLiteral("INSERT INTO lines (line, installation, folder, computer) "
-                                                  "VALUES ('L2', 'x', '/elsewhere', 'other')")},
+                                                  "VALUES ('L2', 'x', '/elsewhere', 'other')"),
+                                   QStringLiteral("INSERT INTO folders (line, path, day, modified, changed, stamp_state, files, "
+                                                  "unreadable) VALUES ('L2', 'x/y/z', %1, 0, 0, 2, 0, 0)")
+                                       .arg(Key(today))},
                                   &error))
         << error.toStdString();
     config.keepMonths = kKeep;
@@ -1141,4 +1144,42 @@ TEST_F(ServerRetentionTest, AStoreOfSchema4WithRowsIsBroughtUpToDateAndItsOldMon
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_values WHERE day = %1").arg(newDay)), 2);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_values")), 2);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM folders WHERE day = %1").arg(oldDay)), 0);
+}
+
+// A line under a role of its own (the rights the README names: no table of its own, no CREATE) drops
+// its old months through the schema's function, which runs as the owner; the owner's line, bound
+// without rows, has no say.
+TEST_F(ServerRetentionTest, UnderARoleOfItsOwnALineDropsItsOldMonthsThroughTheOwnersFunction)
+{
+    config.line = QStringLiteral("made-the-store");
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    StopStore();
+    const QString lineRole = role + QStringLiteral("_keep");
+    ASSERT_TRUE(server.admin_exec(QStringLiteral("postgres"), {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pwk'").arg(lineRole)}));
+    ownRoles << lineRole;
+    AddPassword(server, lineRole, QStringLiteral("pwk"));
+    QString error;
+    ASSERT_TRUE(server.admin_exec(database,
+                                  {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1").arg(lineRole),
+                                   QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(lineRole)},
+                                  &error))
+        << error.toStdString();
+    config.server.user = lineRole;
+    config.line = QStringLiteral("L1");
+    StartStore();
+    for (const QDate& d : {OldDays().back(), today})
+        Write(d, QStringLiteral("Shaft"), QStringLiteral("K"), d.toString(Qt::ISODate));
+    ASSERT_TRUE(WaitIdle()) << (notes.isEmpty() ? std::string() : notes.first().text.toStdString());
+    StopStore();
+    ASSERT_EQ(MonthTables(OldDays().back()), 5);
+    EXPECT_EQ(Count(QStringLiteral("SELECT has_schema_privilege('%1', 'public', 'CREATE')::int").arg(lineRole)), 0);
+
+    config.keepMonths = kKeep;
+    StartStore();
+    ASSERT_TRUE(WaitForLook());
+    EXPECT_EQ(MonthTables(OldDays().back()), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM protocols WHERE day = %1").arg(Key(today))), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM folders WHERE line = 'L1' AND day = %1").arg(Key(OldDays().back()))), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM lines WHERE line = 'made-the-store'")), 1);
 }

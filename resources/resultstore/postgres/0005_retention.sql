@@ -1,7 +1,8 @@
 -- Schema 5: retention. Each line may keep the rows of its last months alone (the setting
 -- [RESULTSTORE] KeepMonths); it notes the first month it keeps in store_meta ('keep_from_month',
 -- yyyymm; '0' or no row: every month). The rows of a month are shared by every line, so a month goes
--- only when every line bound to the store keeps it no more: its five tables dropped together in one
+-- only when every line that holds rows keeps it no more (a line bound without any, such as the owner's
+-- that made the store, has no say): its five tables dropped together in one
 -- transaction, as the schema's owner (a line's role owns no table), never a file. Each line removes
 -- its own folders and days of the months that are gone (its rows are its role's own).
 
@@ -13,7 +14,8 @@ CREATE FUNCTION store_drop_months() RETURNS INTEGER
     DECLARE keep INTEGER; m INTEGER; dropped INTEGER := 0; BEGIN
     PERFORM pg_advisory_xact_lock(47200, 0);
     SELECT min(CASE WHEN s.value ~ '^[0-9]{6}$' THEN s.value::INTEGER ELSE 0 END) INTO keep
-        FROM lines l LEFT JOIN store_meta s ON s.line = l.line AND s.name = 'keep_from_month';
+        FROM lines l LEFT JOIN store_meta s ON s.line = l.line AND s.name = 'keep_from_month'
+        WHERE EXISTS (SELECT 1 FROM folders f WHERE f.line = l.line);
     IF keep IS NULL OR keep = 0 THEN RETURN 0; END IF;
     PERFORM set_config('lock_timeout', '2000', true);
     FOR m IN SELECT substring(c.relname FROM 11)::INTEGER FROM pg_inherits i JOIN pg_class c ON c.oid = i.inhrelid
