@@ -35,9 +35,9 @@
 //                  README documents them; scripts/resultstore-reporting-role.sql makes a role that
 //                  reads them alone on a server).
 //   (version 5)    retention: on SQLite the folders by their day alone (folders_of_day); on a server
-//                  store_drop_months(), which drops the months before the first month every line keeps
-//                  (store_meta's 'keep_from_month' of each line), each month's tables together, as the
-//                  schema's owner.
+//                  store_drop_months(), which drops the months before the first month every line that
+//                  holds rows keeps (store_meta's 'keep_from_month' of each line), each month's tables
+//                  together, as the schema's owner.
 //
 #include "resultstore/ProtocolListedValues.h"
 
