@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tormelle {
 
@@ -34,6 +35,11 @@ constexpr int kTextCancelled = 9930;
 constexpr int kTextStopped = 9931;
 constexpr int kTextOff = 9932;
 constexpr int kTextReady = 9933;
+constexpr int kTextStoreFacts = 9402;   ///< "Size of the store: %% MB, oldest day: %%"
+constexpr int kTextNoDay = 9403;        ///< "none"
+constexpr int kTextFactsUnread = 9404;  ///< "The store's size and oldest day cannot be read: %%"
+/// The store's facts are read again after this many looks at the build (of 200 ms).
+constexpr int kFactsTicks = 25;
 
 QPointer<frmResultStoreBuild>& OpenWindow()
 {
@@ -65,6 +71,9 @@ frmResultStoreBuild::frmResultStoreBuild(QWidget* parent)
     labStatus = new QLabel(this);
     labStatus->setObjectName(QStringLiteral("labStatus"));
     labStatus->setWordWrap(true);
+    labStore = new QLabel(this);
+    labStore->setObjectName(QStringLiteral("labStore"));
+    labStore->setWordWrap(true);
     cmdStart = new QPushButton(this);
     cmdStart->setObjectName(QStringLiteral("cmdStart"));
     cmdStart->setDefault(true);
@@ -89,6 +98,7 @@ frmResultStoreBuild::frmResultStoreBuild(QWidget* parent)
     main->addWidget(prgBuild);
     main->addWidget(labStatus);
     main->addStretch();
+    main->addWidget(labStore);
     main->addLayout(buttons);
 
     connect(cmdStart, &QPushButton::clicked, this, &frmResultStoreBuild::cmdStart_Click);
@@ -105,6 +115,7 @@ frmResultStoreBuild::frmResultStoreBuild(QWidget* parent)
     m_unfinished = store.isOn() && ResultStoreBuild::unfinished(store.config());
     labStatus->setText(fkt_SystemGetText(kTextReady));
     OpenWindow() = this;
+    refreshStoreFacts();
     timProgress_Timer();
     timProgress->start();
     setDesignSize(kWidth, kHeight);
@@ -119,6 +130,8 @@ frmResultStoreBuild* frmResultStoreBuild::Show(QWidget* parent)
     frmResultStoreBuild* w = OpenWindow();
     if (!w)
         w = new frmResultStoreBuild(parent);
+    else
+        w->refreshStoreFacts();
     w->timProgress_Timer();
     w->show();
     w->raise();
@@ -146,10 +159,33 @@ void frmResultStoreBuild::cmdClose_Click()
     hide();
 }
 
+QString frmResultStoreBuild::StoreFactsText(const ResultStoreFacts& facts)
+{
+    if (!facts.read)
+        return TextWith(kTextFactsUnread, StoreFaultText(facts.fault));
+    // Whole megabytes, a store that holds anything at least one; no group separators, as elsewhere.
+    const qint64 megabytes = facts.bytes <= 0 ? 0 : std::max<qint64>(1, (facts.bytes + 512 * 1024) / (1024 * 1024));
+    return TextWith(kTextStoreFacts, QString::number(megabytes),
+                    facts.oldestDay > 0 ? DayText(facts.oldestDay) : fkt_SystemGetText(kTextNoDay));
+}
+
+void frmResultStoreBuild::refreshStoreFacts()
+{
+    m_ticks = 0;
+    const QPointer<frmResultStoreBuild> self(this);
+    ResultStore::instance().readFacts(this, [self](const ResultStoreFacts& facts) {
+        if (self)
+            self->labStore->setText(StoreFactsText(facts));
+    });
+}
+
 void frmResultStoreBuild::timProgress_Timer()
 {
     ResultStore& store = ResultStore::instance();
+    if (++m_ticks >= kFactsTicks && isVisible())
+        refreshStoreFacts();
     if (!store.isOn()) {
+        labStore->clear();
         labStatus->setText(fkt_SystemGetText(kTextOff));
         cmdStart->setText(fkt_SystemGetText(kTextStart));
         cmdStart->setEnabled(false);
@@ -158,6 +194,9 @@ void frmResultStoreBuild::timProgress_Timer()
     }
     ResultStoreBuild* build = store.build();
     const ResultStoreBuild::Progress p = build ? build->progress() : ResultStoreBuild::Progress();
+    if (m_wasRunning && !p.running)
+        refreshStoreFacts();
+    m_wasRunning = p.running;
     prgBuild->setRange(0, static_cast<int>(std::max<qint64>(p.days, 1)));
     prgBuild->setValue(static_cast<int>(std::min<qint64>(p.daysDone, std::max<qint64>(p.days, 1))));
     if (p.running) {

@@ -4,7 +4,8 @@
 // thread; the bar and the line below it follow it day by day; Cancel stops it (what it has read
 // stays, and the next start goes on from there). The window waits on nobody: measurement mode may start
 // and run meanwhile, and closing the window leaves a running build running (the command shows it
-// again).
+// again). Below, the store's size and its oldest day, read in the background when the window opens,
+// every few seconds while it is open and when a build ends.
 
 #include "toolbox/FormDialog.h"
 
@@ -16,6 +17,7 @@ class QTimer;
 namespace tormelle {
 
 class ElidingLabel;
+struct ResultStoreFacts;
 
 class frmResultStoreBuild : public FormDialog {
     Q_OBJECT
@@ -35,6 +37,7 @@ public:
     ElidingLabel* labFolder;
     QProgressBar* prgBuild;
     QLabel* labStatus;
+    QLabel* labStore;        ///< the store's size and oldest day
     QPushButton* cmdStart;   ///< "Start", or "Continue" when a build is unfinished
     QPushButton* cmdCancel;
     QPushButton* cmdClose;
@@ -47,11 +50,19 @@ public slots:
     /// Shows where the build stands.
     void timProgress_Timer();
 
+public:
+    /// The words of the store's size and oldest day.
+    static QString StoreFactsText(const ResultStoreFacts& facts);
+    /// Reads the store's size and oldest day again (in the background; labStore follows).
+    void refreshStoreFacts();
+
 protected:
     void userClose() override { cmdClose_Click(); }
 
 private:
     bool m_unfinished = false;  ///< the store keeps a build that was cut short
+    bool m_wasRunning = false;  ///< a build ran at the last look
+    int m_ticks = 0;            ///< looks since the store's facts were last read
 };
 
 }  // namespace tormelle

@@ -144,6 +144,8 @@ struct AppSettings {
     QString strResultStoreUser;        ///< User: the server's user (empty: the system user's name); the
                                        ///< password is never kept here (PGPASSFILE, ~/.pgpass, PGPASSWORD)
     QString strResultStoreSslMode = QStringLiteral("prefer");  ///< SslMode: the connection's TLS mode
+    int32_t lngResultStoreKeepMonths = 0;  ///< KeepMonths: the store keeps the rows of this month and the
+                                           ///< months before it, this many in all (0: every month); never a file
     /// OtherLine<n>, OtherLineFolder<n> (n from 1): each other line of the store and the folder through
     /// which this computer reaches its data folder (its protocol files open from there).
     std::vector<std::pair<QString, QString>> arrResultStoreLineFolders;

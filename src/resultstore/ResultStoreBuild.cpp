@@ -2,8 +2,10 @@
 
 #include "resultstore/ResultStoreDb.h"
 #include "resultstore/ResultStoreFolders.h"
+#include "resultstore/ResultStoreRetention.h"
 #include "resultstore/ResultStoreSession.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
 #include <set>
@@ -141,7 +143,9 @@ void ResultStoreBuild::run()
             return;
         }
     }
-    const std::vector<DayFolder> days = ListDayFolders(config_.dataFolder, 0, 99991231);
+    // The days the store keeps (retention): older ones stay files alone.
+    const std::vector<DayFolder> days =
+        ListDayFolders(config_.dataFolder, RetainedFirstDay(config_.keepMonths, QDate::currentDate()), 99991231);
     std::vector<int32_t> covered;
     std::set<int32_t> built;
     if (!db.daysOfBuild(run, &covered)) {

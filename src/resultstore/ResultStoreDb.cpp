@@ -75,6 +75,10 @@ enum Slot {
     kFolderRemoveMemberValues,
     kFolderRemoveCycles,
     kCycleDataAtOnce,
+    kRetentionFolder,
+    kRetentionNames,
+    kRetentionDays,
+    kRetentionFolders,
     kRangeFirst = 100,  ///< the range statements, one slot per form
     kRowsInsertFirst = 200,     ///< rows added at once: one slot per power of two of rows
     kFoldersByPathFirst = 300,  ///< folders read at once, the same
@@ -2051,6 +2055,163 @@ QString ResultStoreDb::lackedRight(bool create)
         && granted(QStringLiteral("SELECT has_schema_privilege(?, 'CREATE')"), schema) == 0)
         return lacks(QStringLiteral("CREATE ON SCHEMA ") + schema);
     return QString();
+}
+
+// ---- retention ---------------------------------------------------------------------------------
+
+namespace {
+
+/// The meta row in which a line of a server notes the first month it keeps (yyyymm; "0": every one).
+const QString kKeepFromMonth = QStringLiteral("keep_from_month");
+/// How often in a row a batch of the retention finds the store held before its look ends.
+constexpr int kRetentionBusyTries = 100;
+
+}  // namespace
+
+bool ResultStoreDb::dropDaysBefore(int32_t firstDay, int batchRows, const std::function<bool()>& stop,
+                                   qint64* dropped)
+{
+    *dropped = 0;
+    if (engine_.monthly())
+        return dropServerMonthsBefore(firstDay, dropped);
+    if (firstDay <= 0)
+        return true;
+    return dropFileDaysBefore(firstDay, batchRows, stop, dropped);
+}
+
+bool ResultStoreDb::dropFileDaysBefore(int32_t firstDay, int batchRows, const std::function<bool()>& stop,
+                                       qint64* dropped)
+{
+    QSqlQuery& days = prepared(kRetentionDays, [] { return QStringLiteral("DELETE FROM days WHERE day < ?"); });
+    bool daysGone = false;
+    QSqlQuery& folder = prepared(kRetentionFolder, [] {
+        return QStringLiteral("SELECT id FROM folders WHERE day < ? ORDER BY day LIMIT 1");
+    });
+    QSqlQuery& names = prepared(kRetentionNames, [] {
+        return QStringLiteral("SELECT name FROM protocols WHERE folder_id = ? LIMIT ?");
+    });
+    const int most = std::max(1, batchRows);
+    int busy = 0;
+    while (!(stop && stop())) {
+        // One batch in a write transaction of its own: a folder's next rows with their data, or the
+        // folder itself once its rows are gone. The writer goes first: a store it holds is tried
+        // again shortly (for a while; then at the next look).
+        if (!beginWrite()) {
+            if (fault_ != StoreFault::Busy || ++busy > kRetentionBusyTries)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        busy = 0;
+        const auto fail = [&] {
+            rollback();
+            return false;
+        };
+        if (!daysGone) {
+            // The days first: from now on a search walks their files, and reads no folder of them
+            // into the store.
+            days.bindValue(0, firstDay);
+            if (!run(days))
+                return fail();
+            daysGone = true;
+        }
+        folder.bindValue(0, firstDay);
+        if (!run(folder))
+            return fail();
+        const bool any = next(folder);
+        const qint64 id = any ? folder.value(0).toLongLong() : 0;
+        folder.finish();
+        if (!any)
+            return commit();
+        names.bindValue(0, id);
+        names.bindValue(1, most);
+        if (!run(names))
+            return fail();
+        QStringList batch;
+        while (next(names))
+            batch << names.value(0).toString();
+        names.finish();
+        for (const QString& name : batch)
+            if (!deleteRow(id, name))
+                return fail();
+        if (batch.isEmpty() && !removeFolder(id))
+            return fail();
+        if (!commit())
+            return false;
+        *dropped += batch.size();
+        // The writer's turn between two batches.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+bool ResultStoreDb::dropServerMonthsBefore(int32_t firstDay, qint64* dropped)
+{
+    // The line's own wish first: a month goes only when every line that holds rows keeps it no more.
+    const int firstMonth = firstDay > 0 ? MonthOf(firstDay) : 0;
+    if (meta(kKeepFromMonth) != QString::number(firstMonth) && !setMeta(kKeepFromMonth, QString::number(firstMonth)))
+        return false;
+    if (firstMonth == 0)
+        return true;
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.setForwardOnly(true);
+    if (!runQuery(q, QStringLiteral("SELECT store_drop_months()")) || !next(q))
+        return false;
+    *dropped = q.value(0).toLongLong();
+    q.finish();
+    if (!readMonths())
+        return false;
+    // This line's folders and days of the months that are gone (the months before the first there
+    // are tables of, and before the first this line keeps).
+    int32_t gone = firstDay;
+    if (!months_.empty())
+        gone = std::min<int32_t>(gone, *months_.begin() * 100);
+    QSqlQuery& days = prepared(kRetentionDays, [] { return QStringLiteral("DELETE FROM days WHERE line = ? AND day < ?"); });
+    QSqlQuery& folders = prepared(kRetentionFolders, [] {
+        return QStringLiteral("DELETE FROM folders WHERE line = ? AND day < ?");
+    });
+    if (!beginWrite())
+        return false;
+    for (QSqlQuery* d : {&days, &folders}) {
+        d->bindValue(0, line_);
+        d->bindValue(1, gone);
+        if (!run(*d)) {
+            rollback();
+            return false;
+        }
+    }
+    return commit();
+}
+
+bool ResultStoreDb::storeFacts(qint64* bytes, int32_t* oldestDay)
+{
+    *bytes = 0;
+    *oldestDay = 0;
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.setForwardOnly(true);
+    const QString size = engine_.isFile()
+        ? QStringLiteral("SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()")
+        : QStringLiteral("SELECT coalesce(sum(pg_total_relation_size(c.oid)), 0)::bigint FROM pg_class c "
+                         "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind = 'r'");
+    if (!runQuery(q, size) || !next(q))
+        return false;
+    *bytes = q.value(0).toLongLong();
+    q.finish();
+    // On a server, folders of months that are gone may wait for their line to remove them.
+    if (engine_.monthly() && !readMonths())
+        return false;
+    const int32_t from = engine_.monthly() && !months_.empty() ? *months_.begin() * 100 : 0;
+    if (engine_.monthly() && months_.empty())
+        return true;
+    QSqlQuery d(QSqlDatabase::database(connection_, false));
+    d.setForwardOnly(true);
+    d.prepare(QStringLiteral("SELECT min(day) FROM folders WHERE day >= ? AND files > 0"));
+    d.bindValue(0, from);
+    if (!run(d) || !next(d))
+        return false;
+    *oldestDay = d.value(0).isNull() ? 0 : d.value(0).toInt();
+    d.finish();
+    return true;
 }
 
 }  // namespace tormelle

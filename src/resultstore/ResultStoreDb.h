@@ -206,6 +206,20 @@ public:
     /// keeps its rows by month); the store answers for no such day.
     bool hasMonth(int32_t day) const;
 
+    // ---- retention ----
+    /// The rows of the days before firstDay (yyyymmdd; 0: every day is kept) dropped, never a file.
+    /// In a file: the days first (no search takes them as covered any more), then every table's rows
+    /// of their folders, at most batchRows rows in a write transaction of its own each (the writer
+    /// waits for one batch at most), and the folders. On a server: the first month this line keeps
+    /// noted (store_meta's "keep_from_month"), the months before the first month every line that
+    /// holds rows keeps dropped together as the schema's owner (store_drop_months), and this line's
+    /// folders and days of the months that are gone. stop: asked between batches, true to end early.
+    /// *dropped: the rows (file) or months (server) dropped.
+    bool dropDaysBefore(int32_t firstDay, int batchRows, const std::function<bool()>& stop, qint64* dropped);
+    /// The store's size in bytes (a file: its pages; a server: its tables with their indexes) and its
+    /// oldest day that holds rows (0: none).
+    bool storeFacts(qint64* bytes, int32_t* oldestDay);
+
     /// One connection's statement as the watch over a server's statements sees it.
     struct Watch;
 
@@ -229,6 +243,9 @@ private:
     /// another role's.
     bool bindLine(const ResultStoreConfig& config, bool create);
     bool readMonths();
+    /// dropDaysBefore of each engine.
+    bool dropFileDaysBefore(int32_t firstDay, int batchRows, const std::function<bool()>& stop, qint64* dropped);
+    bool dropServerMonthsBefore(int32_t firstDay, qint64* dropped);
     bool makeMonthHere(int32_t day);
     /// The words that name the right the user lacks (the server's words when none can be named).
     QString missingRight(bool create, const QString& serverWords);

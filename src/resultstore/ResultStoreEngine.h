@@ -34,6 +34,10 @@
 //                  (version 4) views of them with readable names, for people and reporting tools (the
 //                  README documents them; scripts/resultstore-reporting-role.sql makes a role that
 //                  reads them alone on a server).
+//   (version 5)    retention: on SQLite the folders by their day alone (folders_of_day); on a server
+//                  store_drop_months(), which drops the months before the first month every line that
+//                  holds rows keeps (store_meta's 'keep_from_month' of each line), each month's tables
+//                  together, as the schema's owner.
 //
 #include "resultstore/ProtocolListedValues.h"
 
@@ -65,7 +69,7 @@ inline constexpr IndexedColumn kIndexedColumns[] = {
 
 /// The schema version this program writes (its migrations' last number); a store of a newer version is
 /// left alone.
-inline constexpr int kResultStoreSchemaVersion = 4;
+inline constexpr int kResultStoreSchemaVersion = 5;
 /// The version of the reading of protocol files as data (CycleAsData) that rows are made with: a
 /// folder whose rows were made with an older one (0: before the store kept cycles as data) is read
 /// again, every file of it. A later reading that gives other values counts it up.
@@ -134,6 +138,8 @@ struct ResultStoreConfig {
                             ///< server the computer's name
     int busyTimeoutMs = 2000;  ///< how long a statement waits for another program's lock
     qint64 maxPages = 0;    ///< SQLite: the most pages the file may take (0: no limit of the store's own)
+    int keepMonths = 0;     ///< the months whose rows the store keeps: this month and those before it
+                            ///< (0: every month)
 };
 
 /// How the store is named to the user: its file, or "<user>@<host>:<port>/<database>".

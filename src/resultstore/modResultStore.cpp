@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QObject>
+#include <algorithm>
+#include <QPointer>
 
 namespace tormelle {
 
@@ -96,6 +99,7 @@ ResultStoreConfig ResultStoreConfigOf(const AppSettings& s)
     config.server.database = s.strResultStoreDatabase.trimmed();
     config.server.user = s.strResultStoreUser.trimmed();
     config.server.sslMode = s.strResultStoreSslMode;
+    config.keepMonths = std::max<int32_t>(0, s.lngResultStoreKeepMonths);
     return config;
 }
 
@@ -141,6 +145,12 @@ void ResultStore::startWith(const ResultStoreConfig& config, bool writer)
     };
     writer_ = std::make_unique<ResultStoreWriter>(config, std::move(events));
     writer_->start();
+    // The old months dropped in the background. On a server each line notes what it keeps, so a line
+    // that keeps every month looks too: no month goes that it keeps.
+    if (config.keepMonths > 0 || !engine_->oneLine()) {
+        retention_ = std::make_unique<ResultStoreRetention>(config);
+        retention_->start();
+    }
     setProtocolWrittenHook([](ProtocolFileWritten&& file) { ResultStore::instance().protocolWritten(std::move(file)); });
 }
 
@@ -153,10 +163,16 @@ void ResultStore::stop(int flushMs)
         build_->wait();
         build_.reset();
     }
+    if (retention_) {
+        retention_->stop();
+        retention_.reset();
+    }
     if (writer_) {
         writer_->stop(flushMs);
         writer_.reset();
     }
+    if (factsThread_.joinable())
+        factsThread_.join();
     on_ = false;
 }
 
@@ -225,6 +241,35 @@ bool ResultStore::startBuild()
     if (!b)
         return false;
     b->start();
+    return true;
+}
+
+bool ResultStore::readFacts(QObject* context, std::function<void(const ResultStoreFacts&)> done)
+{
+    if (!on_ || factsRunning_)
+        return false;
+    if (factsThread_.joinable())
+        factsThread_.join();
+    factsRunning_ = true;
+    const QPointer<QObject> target(context);
+    factsThread_ = std::thread([this, config = config_, target, done = std::move(done)] {
+        ResultStoreFacts facts;
+        const std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(config.engine);
+        if (engine->isFile() && !QFileInfo::exists(config.databasePath)) {
+            // No store yet: nothing in it.
+            facts.read = true;
+        } else {
+            ResultStoreDb db(*engine);
+            facts.read = db.open(config, false) && db.storeFacts(&facts.bytes, &facts.oldestDay);
+            facts.fault = facts.read ? StoreFault::None : db.fault();
+            db.close();
+        }
+        OnMainThread([target, done, facts] {
+            if (target)
+                done(facts);
+        });
+        factsRunning_ = false;
+    });
     return true;
 }
 

@@ -12,12 +12,17 @@
 
 #include "resultstore/ResultStoreBuild.h"
 #include "resultstore/ResultStoreEngine.h"
+#include "resultstore/ResultStoreRetention.h"
 #include "resultstore/ResultStoreWriter.h"
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
+
+class QObject;
 
 namespace tormelle {
 
@@ -41,6 +46,14 @@ ResultStoreConfig ResultStoreConfigOf(const AppSettings& settings);
 /// services (uiServices().notice); tests record them.
 using ResultStoreNotifier = std::function<void(int32_t code, const QString& text)>;
 void setResultStoreNotifier(ResultStoreNotifier notifier);
+
+/// What the store takes, as the window of its build shows it.
+struct ResultStoreFacts {
+    bool read = false;      ///< false: the store could not be read (its words in fault)
+    StoreFault fault = StoreFault::None;
+    qint64 bytes = 0;       ///< its size (a file's pages; a server's tables with their indexes)
+    int32_t oldestDay = 0;  ///< the oldest day it holds rows of (yyyymmdd; 0: none)
+};
 
 class ResultStore {
 public:
@@ -91,6 +104,14 @@ public:
     /// Starts the build (or lets it go on where it stopped); false while the store is off.
     bool startBuild();
 
+    /// The retention of the process that writes (null otherwise, and while the store keeps every
+    /// month).
+    ResultStoreRetention* retention() { return retention_.get(); }
+    /// Reads the store's size and oldest day on a thread of its own and hands them to done on the main
+    /// thread while context lives; never waits. False (done never called) while the store is off or
+    /// a reading is under way.
+    bool readFacts(QObject* context, std::function<void(const ResultStoreFacts&)> done);
+
 private:
     ResultStore() = default;
     void notify(int32_t code, const QString& text);
@@ -100,6 +121,9 @@ private:
     std::unique_ptr<ResultStoreEngine> engine_;
     std::unique_ptr<ResultStoreWriter> writer_;
     std::unique_ptr<ResultStoreBuild> build_;
+    std::unique_ptr<ResultStoreRetention> retention_;
+    std::thread factsThread_;  ///< the reading of the store's facts (readFacts)
+    std::atomic<bool> factsRunning_{false};
     std::unique_ptr<ResultStoreSession> keptSession_;  ///< the searches' connection to a server, between searches
 };
 

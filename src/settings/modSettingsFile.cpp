@@ -151,6 +151,7 @@ const std::vector<KeyDef>& OtherKeys()
         {"RESULTSTORE", "Database", "tormelle", 255, Kind::Text, &AppSettings::strResultStoreDatabase},
         {"RESULTSTORE", "User", "", 255, Kind::Text, &AppSettings::strResultStoreUser},
         {"RESULTSTORE", "SslMode", "prefer", 20, Kind::Text, &AppSettings::strResultStoreSslMode},
+        {"RESULTSTORE", "KeepMonths", "0", 20, Kind::Long, &AppSettings::lngResultStoreKeepMonths},
         {"PRINTING", "Designer", "0", 100, Kind::Byte, &AppSettings::bytDesigner},
         {"PRINTING", "Debug", "0", 100, Kind::Byte, &AppSettings::bytDebug},
         {"PRINTING", "FootnoteText", nullptr, 255, Kind::Text, &AppSettings::strFootnoteText},
@@ -338,6 +339,7 @@ constexpr KeyRange kKeyRanges[] = {
     {"MEASURE", "DiskStop", 0, 2147483647.0},
     {"MEASURE", "MeasModeDelay", 0, 32767},
     {"SCREEN", "MouseScreenDiv", 1, 1000},
+    {"RESULTSTORE", "KeepMonths", 0, 1200},
 };
 
 /// The range of a key: its own where the table names one, else its type's.
@@ -796,7 +798,7 @@ void WriteResultStore(Writer& w, AppSettings& s)
         fkt_SystemGetPrivateProfileString(section, key, absent, text, 300, w.file());
         return text != absent;
     };
-    for (const char* key : {"Engine", "Host", "Port", "Database", "User", "SslMode", "Line"}) {
+    for (const char* key : {"Engine", "Host", "Port", "Database", "User", "SslMode", "Line", "KeepMonths"}) {
         const KeyDef& d = FindKey(OtherKeys(), QLatin1String(key));
         if (present(QLatin1String(key)) || Format(s, d) != QLatin1String(d.defaultText))
             w.writeKey(s, d);

@@ -65,6 +65,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -112,6 +113,7 @@ constexpr int kTextStoreEngine = 9975;      ///< "Kept in:", then its two choice
 constexpr int kTextStoreHost = 9978;        ///< "Server:", "Port:", "Database:", "User:", "TLS (sslmode):", "This line:"
 constexpr int kTextStorePassword = 9984;    ///< where the password comes from, then "Test connection"
 constexpr int kTextStoreTesting = 9986;     ///< "Testing the connection to '%%'..."
+constexpr int kTextStoreKeepMonths = 9400;  ///< "Months kept:", then "all"
 constexpr int kTextStoreLines = 9987;       ///< the other lines' folders, then "Data folder"
 constexpr int kTextStoreLineColumn = 9970;  ///< "Line"
 constexpr int kTextStoreLineUnnamed = 9968; ///< "The folder '%%' of the other lines has no line's name.%%..."
@@ -539,6 +541,10 @@ void frmGeneralSettings::createControls()
     txtResultStoreUser = Make<QLineEdit>(fraResultStore, "txtResultStoreUser");
     labResultStoreSslMode = MakeLabel(fraResultStore, "labResultStoreSslMode");
     cboResultStoreSslMode = Make<QComboBox>(fraResultStore, "cboResultStoreSslMode");
+    labResultStoreKeepMonths = MakeLabel(fraResultStore, "labResultStoreKeepMonths");
+    spnResultStoreKeepMonths = Make<QSpinBox>(fraResultStore, "spnResultStoreKeepMonths");
+    // The settings file's range: a box that takes no other value.
+    spnResultStoreKeepMonths->setRange(0, 1200);
     labResultStorePassword = MakeLabel(fraResultStore, "labResultStorePassword", true);
     cmdResultStoreTest = MakeButton(fraResultStore, "cmdResultStoreTest");
     labResultStoreCheck = MakeLabel(fraResultStore, "labResultStoreCheck", true);
@@ -567,6 +573,9 @@ void frmGeneralSettings::createControls()
     };
     wholeRow(labResultStoreEngine, cboResultStoreEngine);
     wholeRow(labResultStoreLine, txtResultStoreLine);
+    storeGrid->addWidget(labResultStoreKeepMonths, row, 0);
+    storeGrid->addWidget(spnResultStoreKeepMonths, row, 1, Qt::AlignLeft);
+    ++row;
     wholeRow(labResultStoreHost, txtResultStoreHost);
     storeGrid->addWidget(labResultStorePort, row, 0);
     storeGrid->addWidget(txtResultStorePort, row, 1);
@@ -975,6 +984,8 @@ void frmGeneralSettings::subGeneralSettingsLoadAllFormResStrings()
     labResultStoreUser->setText(text(kTextStoreHost + 3));
     labResultStoreSslMode->setText(text(kTextStoreHost + 4));
     labResultStoreLine->setText(text(kTextStoreHost + 5));
+    labResultStoreKeepMonths->setText(text(kTextStoreKeepMonths));
+    spnResultStoreKeepMonths->setSpecialValueText(text(kTextStoreKeepMonths + 1));
     txtResultStoreLine->setPlaceholderText(QSysInfo::machineHostName());
     labResultStorePassword->setText(text(kTextStorePassword));
     cmdResultStoreTest->setText(text(kTextStorePassword + 1));
@@ -1707,7 +1718,8 @@ void frmGeneralSettings::takeOver()
     const bool storeChanged = store.bytResultStoreEngine != s.bytResultStoreEngine
         || store.strResultStoreHost != s.strResultStoreHost || store.lngResultStorePort != s.lngResultStorePort
         || store.strResultStoreDatabase != s.strResultStoreDatabase || store.strResultStoreUser != s.strResultStoreUser
-        || store.strResultStoreSslMode != s.strResultStoreSslMode || store.strResultStoreLine != s.strResultStoreLine;
+        || store.strResultStoreSslMode != s.strResultStoreSslMode || store.strResultStoreLine != s.strResultStoreLine
+        || store.lngResultStoreKeepMonths != s.lngResultStoreKeepMonths;
     s.bytResultStoreEngine = store.bytResultStoreEngine;
     s.strResultStoreHost = store.strResultStoreHost;
     s.lngResultStorePort = store.lngResultStorePort;
@@ -1715,6 +1727,7 @@ void frmGeneralSettings::takeOver()
     s.strResultStoreUser = store.strResultStoreUser;
     s.strResultStoreSslMode = store.strResultStoreSslMode;
     s.strResultStoreLine = store.strResultStoreLine;
+    s.lngResultStoreKeepMonths = store.lngResultStoreKeepMonths;
     s.arrResultStoreLineFolders = store.arrResultStoreLineFolders;
     if ((storeChanged || s.strDataDir != dataBefore) && !appState().bProtocolViewer && shellHooks().startResultStore)
         shellHooks().startResultStore(true);
@@ -1793,6 +1806,7 @@ void frmGeneralSettings::loadResultStore()
     txtResultStorePort->setText(QString::number(s.lngResultStorePort));
     txtResultStoreDatabase->setText(s.strResultStoreDatabase);
     txtResultStoreUser->setText(s.strResultStoreUser);
+    spnResultStoreKeepMonths->setValue(std::clamp<int32_t>(s.lngResultStoreKeepMonths, 0, 1200));
     const int mode = cboResultStoreSslMode->findText(s.strResultStoreSslMode);
     cboResultStoreSslMode->setCurrentIndex(mode >= 0 ? mode : cboResultStoreSslMode->findText(QStringLiteral("prefer")));
     labResultStoreCheck->clear();
@@ -1825,6 +1839,7 @@ AppSettings frmGeneralSettings::resultStoreSettings() const
     s.strResultStoreDatabase = txtResultStoreDatabase->text().trimmed();
     s.strResultStoreUser = txtResultStoreUser->text().trimmed();
     s.strResultStoreSslMode = cboResultStoreSslMode->currentText();
+    s.lngResultStoreKeepMonths = spnResultStoreKeepMonths->value();
     s.arrResultStoreLineFolders.clear();
     for (int row = 0; row < grdResultStoreLines->rowCount(); ++row) {
         const QTableWidgetItem* line = grdResultStoreLines->item(row, 0);

@@ -24,6 +24,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 class QThread;
@@ -173,6 +174,8 @@ public:
     QLineEdit* txtResultStoreUser;
     QLabel* labResultStoreSslMode;
     QComboBox* cboResultStoreSslMode;
+    QLabel* labResultStoreKeepMonths;
+    QSpinBox* spnResultStoreKeepMonths;  ///< the months whose rows the store keeps (0: every month)
     QLabel* labResultStorePassword;   ///< where the password comes from (it is never entered here)
     QPushButton* cmdResultStoreTest;
     QLabel* labResultStoreCheck;      ///< what the connection test found, in words

@@ -64,12 +64,57 @@ TEST_F(BuildWindow, StartBuildsEveryDayAndTheWindowFollowsItToTheEnd)
     EXPECT_EQ(frmResultStoreBuild::Show(nullptr), w);
 }
 
+// The store's size and its oldest day, read in the background, in every language; a store without
+// rows has no oldest day.
+TEST_F(BuildWindow, ShowsTheStoresSizeAndItsOldestDayInEveryLanguage)
+{
+    ResultStoreFacts facts;
+    facts.read = true;
+    facts.bytes = 3 * 1024 * 1024 + 100;
+    facts.oldestDay = 20240501;
+    const struct {
+        int offset;
+        const char* text;
+    } cases[] = {{kTextOffsetGerman, "Größe des Speichers: 3 MB, ältester Tag: "},
+                 {kTextOffsetEnglish, "Size of the store: 3 MB, oldest day: "},
+                 {kTextOffsetFrench, "Taille de la base : 3 Mo, jour le plus ancien : "},
+                 {kTextOffsetItalian, "Dimensione dell'archivio: 3 MB, giorno più vecchio: "}};
+    for (const auto& c : cases) {
+        intTextOffset() = static_cast<int16_t>(c.offset);
+        EXPECT_EQ(frmResultStoreBuild::StoreFactsText(facts),
+                  QString::fromUtf8(c.text) + ShortDateText(QDate(2024, 5, 1)));
+    }
+    intTextOffset() = kTextOffsetEnglish;
+    ResultStoreFacts empty;
+    empty.read = true;
+    EXPECT_EQ(frmResultStoreBuild::StoreFactsText(empty), QStringLiteral("Size of the store: 0 MB, oldest day: none"));
+    ResultStoreFacts small = empty;
+    small.bytes = 4096;
+    small.oldestDay = 20240501;
+    EXPECT_TRUE(frmResultStoreBuild::StoreFactsText(small).startsWith(QStringLiteral("Size of the store: 1 MB,")));
+    ResultStoreFacts unread;
+    unread.fault = StoreFault::Busy;
+    EXPECT_EQ(frmResultStoreBuild::StoreFactsText(unread), TextWith(9404, StoreFaultText(StoreFault::Busy)));
+
+    // The window reads them from the store: the oldest day of its rows (those the writer stored).
+    StartStore();
+    for (int d = 0; d < 3; ++d)
+        Write(QDate(2024, 5, 3 - d), QStringLiteral("A"), QStringLiteral("K"), QString::number(d));
+    ASSERT_TRUE(WaitIdle());
+    frmResultStoreBuild* w = frmResultStoreBuild::Show(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return w->labStore->text().endsWith(ShortDateText(QDate(2024, 5, 1))); }))
+        << w->labStore->text().toStdString();
+    EXPECT_TRUE(w->labStore->text().startsWith(QStringLiteral("Size of the store: ")));
+    EXPECT_FALSE(w->labStore->text().startsWith(QStringLiteral("Size of the store: 0 MB")));
+}
+
 TEST_F(BuildWindow, AStoreSwitchedOffIsSaidAndCannotBeBuilt)
 {
     frmResultStoreBuild* w = frmResultStoreBuild::Show(nullptr);
     EXPECT_EQ(w->labStatus->text(), fkt_SystemGetText(9932));
     EXPECT_FALSE(w->cmdStart->isEnabled());
     EXPECT_FALSE(w->cmdCancel->isEnabled());
+    EXPECT_TRUE(w->labStore->text().isEmpty());
 }
 
 TEST_F(BuildWindow, ReadsWholeInEveryLanguageWithItsLongestTexts)
@@ -87,10 +132,20 @@ TEST_F(BuildWindow, ReadsWholeInEveryLanguageWithItsLongestTexts)
                      QStringLiteral("9999999999")),
             TextWith(9930, QStringLiteral("99999"), QStringLiteral("99999")),
             TextWith(9931, StoreFaultText(StoreFault::NewerSchema)), fkt_SystemGetText(9932)};
+        // With the widest of the store's facts: ten terabytes and the widest day, or the longest fault.
+        ResultStoreFacts big;
+        big.read = true;
+        big.bytes = 9'999'999LL * 1024 * 1024;
+        big.oldestDay = 20991228;
+        ResultStoreFacts unread;
+        unread.fault = StoreFault::NewerSchema;
         for (const QString& status : statuses) {
-            w.labStatus->setText(status);
-            w.cmdStart->setText(fkt_SystemGetText(9925));
-            EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&w, QStringLiteral("frmResultStoreBuild")));
+            for (const ResultStoreFacts& facts : {big, unread}) {
+                w.labStatus->setText(status);
+                w.labStore->setText(frmResultStoreBuild::StoreFactsText(facts));
+                w.cmdStart->setText(fkt_SystemGetText(9925));
+                EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&w, QStringLiteral("frmResultStoreBuild")));
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 // connection test say of a server they cannot use.
 
 #include "CycleDataCases.h"
+#include "RetentionCases.h"
 #include "ProtocolFixtures.h"
 #include "ServerFixture.h"
 #include "common/TestSupport.h"
@@ -1027,4 +1028,160 @@ TEST_F(ServerCycleDataTest, TheReportingRoleOfTheScriptReadsTheViewsAndCannotWri
     }
     QSqlDatabase::removeDatabase(name);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_values")), 4);
+}
+
+// ---- retention ----
+
+namespace {
+
+class ServerRetentionTest : public RetentionCases<ServerStoreTest> {
+protected:
+    qint64 MonthTables(const QDate& d)
+    {
+        return Count(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname IN ('protocols_%1', 'cycles_%1', "
+                                    "'cycle_values_%1', 'cycle_members_%1', 'cycle_member_values_%1')")
+                         .arg(d.toString(QStringLiteral("yyyyMM"))));
+    }
+};
+
+}  // namespace
+
+TEST_F(ServerRetentionTest, OlderRowsGoFromEveryTableNewerOnesAndEveryFileStay)
+{
+    OlderRowsGoFromEveryTableNewerOnesAndEveryFileStay();
+    // The old months' tables went together; the kept months' stay.
+    for (const QDate& d : OldDays())
+        EXPECT_EQ(MonthTables(d), 0) << d.toString(Qt::ISODate).toStdString();
+    for (const QDate& d : KeptDays())
+        EXPECT_EQ(MonthTables(d), 5) << d.toString(Qt::ISODate).toStdString();
+}
+
+TEST_F(ServerRetentionTest, AStoreThatKeepsEveryMonthDropsNothing) { AStoreThatKeepsEveryMonthDropsNothing(); }
+
+TEST_F(ServerRetentionTest, ALineWritingWhileTheOldRowsGoLosesNothing) { ALineWritingWhileTheOldRowsGoLosesNothing(); }
+
+// The rows of a month are every line's: a month goes only when every line that holds rows keeps it no
+// more (a line of a program that keeps every month, or that says nothing, keeps it).
+TEST_F(ServerRetentionTest, AMonthGoesOnlyWhenEveryLineKeepsItNoMore)
+{
+    WriteDays(1);
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Build());
+    StopStore();
+    const QMap<QString, qint64> old = Rows(true);
+    QString error;
+    ASSERT_TRUE(server.admin_exec(database,
+                                  {QStringLiteral("INSERT INTO lines (line, installation, folder, computer) "
+                                                  "VALUES ('L2', 'x', '/elsewhere', 'other')"),
+                                   QStringLiteral("INSERT INTO folders (line, path, day, modified, changed, stamp_state, files, "
+                                                  "unreadable) VALUES ('L2', 'x/y/z', %1, 0, 0, 2, 0, 0)")
+                                       .arg(Key(today))},
+                                  &error))
+        << error.toStdString();
+    config.keepMonths = kKeep;
+    StartStore();
+    ASSERT_TRUE(WaitForLook());
+    EXPECT_EQ(Rows(true).value(QStringLiteral("protocols")), old.value(QStringLiteral("protocols")));
+    EXPECT_EQ(MonthTables(OldDays().front()), 5);
+    EXPECT_EQ(StoreRows(QStringLiteral("SELECT value FROM store_meta WHERE line = 'L1' AND name = 'keep_from_month'")),
+              QStringList{FirstKept().toString(QStringLiteral("yyyyMM"))});
+    // L2 keeps a month more than L1: the older month goes, the one L2 keeps stays.
+    ASSERT_TRUE(server.admin_exec(database,
+                                  {QStringLiteral("INSERT INTO store_meta (line, name, value) VALUES ('L2', 'keep_from_month', '%1')")
+                                       .arg(FirstKept().addMonths(-1).toString(QStringLiteral("yyyyMM")))},
+                                  &error))
+        << error.toStdString();
+    ResultStoreRetention again(config);
+    again.start();
+    ASSERT_TRUE(WaitFor([&] { return again.looks() >= 1; }));
+    again.stop();
+    EXPECT_EQ(MonthTables(OldDays().back()), 0);
+    EXPECT_EQ(MonthTables(OldDays().front()), 5);
+    EXPECT_GT(Count(QStringLiteral("SELECT count(*) FROM cycles WHERE day = %1").arg(Key(OldDays().front()))), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM folders WHERE day < %1").arg(Key(OldDays().front()))), 0);
+    ExpectSameAsWalk();
+}
+
+// A store of schema 4 with rows of an old and of a kept month is brought up to date, and then its old
+// month goes with its data while this month's rows and data stay.
+TEST_F(ServerRetentionTest, AStoreOfSchema4WithRowsIsBroughtUpToDateAndItsOldMonthGoes)
+{
+    std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Postgres);
+    const int32_t oldDay = Key(OldDays().back());
+    // A kept day the writer's catch-up at start does not look at (it would find no files there).
+    const int32_t newDay = Key(FirstKept());
+    {
+        std::vector<StoreMigration> migrations = StoreMigrationsIn(engine->migrationsFolder());
+        ASSERT_GE(migrations.size(), 5U);
+        migrations.resize(4);
+        ResultStoreDb db(*engine);
+        db.setMigrations(migrations);
+        ASSERT_TRUE(db.open(config, true)) << db.faultText().toStdString();
+        ASSERT_EQ(db.schemaVersion(), 4);
+        ASSERT_TRUE(db.prepareDays({oldDay, newDay}));
+        ASSERT_TRUE(db.beginWrite());
+        for (const int32_t day : {oldDay, newDay}) {
+            const QString path = QStringLiteral("%1/%2/Shaft").arg(day / 10000).arg(day % 10000, 4, 10, QLatin1Char('0'));
+            const qint64 folder = db.folderId(path, day);
+            ASSERT_NE(folder, 0);
+            StoredProtocol row;
+            row.name = QStringLiteral("a.qpo");
+            row.day = day;
+            row.data = std::make_shared<CycleAsData>(HandMadeCycle(path + QStringLiteral("/a.qpo"), 10));
+            ASSERT_TRUE(db.insertRow(folder, row)) << db.faultText().toStdString();
+        }
+        ASSERT_TRUE(db.commit());
+    }
+    ASSERT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_values")), 4);
+    config.keepMonths = kKeep;
+    StartStore();
+    ASSERT_TRUE(WaitForLook());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Count(QStringLiteral("SELECT max(version) FROM store_version")), kResultStoreSchemaVersion);
+    EXPECT_EQ(kResultStoreSchemaVersion, 5);
+    EXPECT_EQ(MonthTables(OldDays().back()), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM protocols WHERE day = %1").arg(newDay)), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycles WHERE day = %1").arg(newDay)), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_values WHERE day = %1").arg(newDay)), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycle_values")), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM folders WHERE day = %1").arg(oldDay)), 0);
+}
+
+// A line under a role of its own (the rights the README names: no table of its own, no CREATE) drops
+// its old months through the schema's function, which runs as the owner; the owner's line, bound
+// without rows, has no say.
+TEST_F(ServerRetentionTest, UnderARoleOfItsOwnALineDropsItsOldMonthsThroughTheOwnersFunction)
+{
+    config.line = QStringLiteral("made-the-store");
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    StopStore();
+    const QString lineRole = role + QStringLiteral("_keep");
+    ASSERT_TRUE(server.admin_exec(QStringLiteral("postgres"), {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pwk'").arg(lineRole)}));
+    ownRoles << lineRole;
+    AddPassword(server, lineRole, QStringLiteral("pwk"));
+    QString error;
+    ASSERT_TRUE(server.admin_exec(database,
+                                  {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1").arg(lineRole),
+                                   QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(lineRole)},
+                                  &error))
+        << error.toStdString();
+    config.server.user = lineRole;
+    config.line = QStringLiteral("L1");
+    StartStore();
+    for (const QDate& d : {OldDays().back(), today})
+        Write(d, QStringLiteral("Shaft"), QStringLiteral("K"), d.toString(Qt::ISODate));
+    ASSERT_TRUE(WaitIdle()) << (notes.isEmpty() ? std::string() : notes.first().text.toStdString());
+    StopStore();
+    ASSERT_EQ(MonthTables(OldDays().back()), 5);
+    EXPECT_EQ(Count(QStringLiteral("SELECT has_schema_privilege('%1', 'public', 'CREATE')::int").arg(lineRole)), 0);
+
+    config.keepMonths = kKeep;
+    StartStore();
+    ASSERT_TRUE(WaitForLook());
+    EXPECT_EQ(MonthTables(OldDays().back()), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM protocols WHERE day = %1").arg(Key(today))), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM folders WHERE line = 'L1' AND day = %1").arg(Key(OldDays().back()))), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM lines WHERE line = 'made-the-store'")), 1);
 }

@@ -98,6 +98,38 @@ TEST_F(SettingsFile, PortsAreRead32BitFrom1To65535)
     }
 }
 
+// The months the results store keeps: absent, every month; a whole number from 0 (every month) to 1200;
+// any other value is refused with the one warning that names it and keeps every month. A value set is
+// written, and read back.
+TEST_F(SettingsFile, TheStoresMonthsKeptAreAWholeNumberFrom0To1200AndEveryMonthByDefault)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    EXPECT_EQ(AppSettings().lngResultStoreKeepMonths, 0);
+    struct Case { const char* file; int32_t months; bool warned; };
+    const Case cases[] = {{"", 0, false}, {"KeepMonths=0\r\n", 0, false}, {"KeepMonths=1\r\n", 1, false},
+                          {"KeepMonths=1200\r\n", 1200, false}, {"KeepMonths=1201\r\n", 0, true},
+                          {"KeepMonths=-3\r\n", 0, true}, {"KeepMonths=twelve\r\n", 0, true},
+                          {"KeepMonths=2.5\r\n", 0, true}, {"KeepMonths=\r\n", 0, true}};
+    for (const Case& c : cases) {
+        writeSettings(QByteArray("[RESULTSTORE]\r\nEnabled=1\r\n") + c.file);
+        recorder_->boxes.clear();
+        EXPECT_EQ(fkt_FileLoadSettingsIni(), 1);
+        EXPECT_EQ(appSettings().lngResultStoreKeepMonths, c.months) << c.file;
+        ASSERT_EQ(recorder_->boxes.size(), c.warned ? 1 : 0) << c.file;
+        if (c.warned) {
+            EXPECT_TRUE(recorder_->boxes[0].text.contains(QStringLiteral("[RESULTSTORE] KeepMonths="))) << c.file;
+        }
+    }
+    writeSettings("[RESULTSTORE]\r\nEnabled=1\r\n");
+    EXPECT_EQ(fkt_FileLoadSettingsIni(), 1);
+    appSettings().lngResultStoreKeepMonths = 6;
+    EXPECT_EQ(fkt_FileSaveTormIni(), 1);
+    EXPECT_EQ(valueOf("RESULTSTORE", "KeepMonths"), QStringLiteral("6"));
+    appSettings().lngResultStoreKeepMonths = 0;
+    EXPECT_EQ(fkt_FileLoadSettingsIni(), 1);
+    EXPECT_EQ(appSettings().lngResultStoreKeepMonths, 6);
+}
+
 // A bad value takes its key's default with one warning that names it; the rest loads, and the next
 // save leaves the file's text alone.
 TEST_F(SettingsFile, BadValueFallsBackForItsKeyOnlyAndIsNeverWrittenBack)

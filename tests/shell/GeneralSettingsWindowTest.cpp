@@ -59,6 +59,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -1233,6 +1234,7 @@ TEST_F(GeneralSettings, EveryTabReadsWholeWithTheLongestValuesInEveryLanguage)
     s.strResultStoreUser = QStringLiteral("linie03_einpressstation_lagerschild");
     s.strResultStoreSslMode = QStringLiteral("verify-full");
     s.strResultStoreLine = QStringLiteral("Einpresslinie-Lagerschild-AS-03");
+    s.lngResultStoreKeepMonths = 1200;
     s.arrResultStoreLineFolders.clear();
     for (int n = 1; n <= 7; ++n)
         s.arrResultStoreLineFolders.emplace_back(QStringLiteral("Einpresslinie-Lagerschild-AS-0%1").arg(n),
@@ -1361,6 +1363,57 @@ TEST_F(GeneralSettings, TheResultStoreFieldsLoadAndOkKeepsThemWithoutAnyPassword
     EXPECT_EQ(valueOf("RESULTSTORE", "Engine"), QStringLiteral("0"));
     EXPECT_EQ(valueOf("RESULTSTORE", "Port"), QStringLiteral("5433")) << "the resting box's port is kept";
     EXPECT_EQ(started, QStringList{QStringLiteral("startResultStore 1")});
+    shellHooks().startResultStore = nullptr;
+}
+
+// The months the store keeps: loaded into their box (0 shows "all" in the window's language), a box
+// that takes nothing outside 0 to 1200, and OK writes them and starts the store anew with them.
+TEST_F(GeneralSettings, TheStoresMonthsKeptLoadShowAllForEveryMonthAndOkStartsTheStoreAnew)
+{
+    loadSettings("[RESULTSTORE]\r\nKeepMonths=6\r\n");
+    QStringList started;
+    shellHooks().startResultStore = [&](bool writer) { started << QStringLiteral("startResultStore %1").arg(writer); };
+    auto d = open();
+    d->show();
+    EXPECT_EQ(d->spnResultStoreKeepMonths->value(), 6);
+    EXPECT_EQ(d->spnResultStoreKeepMonths->minimum(), 0);
+    EXPECT_EQ(d->spnResultStoreKeepMonths->maximum(), 1200);
+    EXPECT_EQ(d->labResultStoreKeepMonths->text(), fkt_SystemGetText(9400));
+    EXPECT_TRUE(d->spnResultStoreKeepMonths->isEnabled()) << "for a file as for a server";
+    d->spnResultStoreKeepMonths->setValue(0);
+    EXPECT_EQ(d->spnResultStoreKeepMonths->text(), QStringLiteral("all"));
+    d->cmdOk->click();
+    EXPECT_EQ(valueOf("RESULTSTORE", "KeepMonths"), QStringLiteral("0"));
+    EXPECT_EQ(appSettings().lngResultStoreKeepMonths, 0);
+    EXPECT_EQ(started, QStringList{QStringLiteral("startResultStore 1")});
+
+    started.clear();
+    auto again = open();
+    again->show();
+    again->spnResultStoreKeepMonths->setValue(24);
+    again->cmdOk->click();
+    EXPECT_EQ(valueOf("RESULTSTORE", "KeepMonths"), QStringLiteral("24"));
+    EXPECT_EQ(started, QStringList{QStringLiteral("startResultStore 1")});
+    // Nothing changed: the store goes on as it is.
+    started.clear();
+    auto unchanged = open();
+    unchanged->show();
+    unchanged->cmdOk->click();
+    EXPECT_TRUE(started.isEmpty());
+    const struct {
+        int offset;
+        const char* all;
+    } languages[] = {{kTextOffsetGerman, "alle"}, {kTextOffsetEnglish, "all"}, {kTextOffsetFrench, "tous"},
+                     {kTextOffsetItalian, "tutti"}};
+    for (const auto& l : languages) {
+        intTextOffset() = static_cast<int16_t>(l.offset);
+        auto w = open();
+        w->show();
+        w->spnResultStoreKeepMonths->setValue(0);
+        EXPECT_EQ(w->spnResultStoreKeepMonths->text(), QString::fromUtf8(l.all));
+        w->cmdCancel->click();
+    }
+    intTextOffset() = kTextOffsetEnglish;
     shellHooks().startResultStore = nullptr;
 }
 
