@@ -153,7 +153,7 @@ void MeasureRowAdd(int seconds)
     PrepareWriter(root);
     ResetProtocolNameNumbers();
     ResultStore& store = ResultStore::instance();
-    store.startWith(ConfigOf(root, QStringLiteral("bench")), true);
+    store.startWith(ConfigOf(root, QStringLiteral("bench")), true, false);
     ResultStoreWriter* writer = store.writer();
     RunEventsUntil([&] { return writer->idle(); }, 30000);
     const QString day = root + QLatin1Char('/') + DayPath(QDate::currentDate());
