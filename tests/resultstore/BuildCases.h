@@ -52,19 +52,18 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
-        // Reads as the program does; a read from a file of a held day folder waits until it is let go.
+        // Reads as the program does, noting the day folder of each file; a read of a file of a held day
+        // folder waits until it is let go.
         SetCycleDataReader([this](const QString& folder, const QString& relativePath, const QByteArray* bytes,
                                   CycleAsData* out, QString* error) {
-            if (!bytes) {
-                QString held;
-                {
-                    QMutexLocker lock(&readMutex);
-                    readOrder.append(relativePath.left(9));
-                    held = heldDay;
-                }
-                while (!held.isEmpty() && relativePath.startsWith(held) && !letGo.load())
-                    QThread::msleep(2);
+            QString held;
+            {
+                QMutexLocker lock(&readMutex);
+                readOrder.append(relativePath.left(9));
+                held = heldDay;
             }
+            while (!held.isEmpty() && relativePath.startsWith(held) && !letGo.load())
+                QThread::msleep(2);
             return bytes ? ReadCycleAsDataFromBytes(*bytes, relativePath, out, error)
                          : ReadCycleAsData(folder, relativePath, out, error);
         });
