@@ -484,7 +484,7 @@ double ThirtyTwoStationsAtRate(benchmark::State& state, int rate, bool withStore
     UseMeasWindowWithProtocols(dataName);
     appSettings().strDataDir = dataDir;
     if (withStore)
-        ResultStore::instance().startWith(BenchStoreConfig(dataName), true);
+        ResultStore::instance().startWith(BenchStoreConfig(dataName), true, false);
     if (fkt_MeasStartMeasMode(0, 0) != 1 || !frmMeas::instance()) {
         state.SkipWithError("measurement mode did not start");
         return -1;

@@ -171,7 +171,7 @@ void BM_ResidentMemoryOverCycles(benchmark::State& state)
     store.dataFolder = dataDir;
     store.databasePath = ResultStoreFilePath(dataDir);
     store.line = QStringLiteral("bench");
-    ResultStore::instance().startWith(store, true);
+    ResultStore::instance().startWith(store, true, false);
     if (fkt_MeasStartMeasMode(0, 0) != 1 || !frmMeas::instance()) {
         state.SkipWithError("measurement mode did not start");
         notMeasured();

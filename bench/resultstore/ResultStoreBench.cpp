@@ -18,7 +18,9 @@
 // protocol writer's text, the 10^7 rows straight into a store whose leaf folders exist, empty, with the
 // stamps the store keeps of them). Sizes: TORMELLE_BENCH_STORE_ROWS (10000000) and
 // TORMELLE_BENCH_STORE_FILES (1000000); "--smoke" (or TORMELLE_BENCH_STORE_SMOKE=1) takes 200,000 rows
-// and 20,000 files for a quick run. Wall-clock figures need a quiet machine and a warm file cache.
+// and 20,000 files for a quick run; "--only-build" (or TORMELLE_BENCH_STORE_ONLY=build) measures row (c)
+// alone, with the walk it is measured against. Wall-clock figures need a quiet machine and a warm file
+// cache.
 
 #include "StoreBenchShared.h"
 
@@ -179,7 +181,7 @@ void MeasureRowAdd(int seconds)
     PrepareWriter(root);
     ResetProtocolNameNumbers();
     ResultStore& store = ResultStore::instance();
-    store.startWith(ConfigOf(root, QStringLiteral("bench")), true);
+    store.startWith(ConfigOf(root, QStringLiteral("bench")), true, false);
     ResultStoreWriter* writer = store.writer();
     RunEventsUntil([&] { return writer->idle(); }, 30000);
     const QString day = root + QLatin1Char('/') + DayPath(QDate::currentDate());
@@ -242,8 +244,11 @@ int main(int argc, char** argv)
 
     Sizes sizes;
     bool smoke = qEnvironmentVariableIntValue("TORMELLE_BENCH_STORE_SMOKE") != 0;
-    for (int i = 1; i < argc; ++i)
+    bool onlyBuild = qEnvironmentVariable("TORMELLE_BENCH_STORE_ONLY") == QStringLiteral("build");
+    for (int i = 1; i < argc; ++i) {
         smoke = smoke || QByteArray(argv[i]) == "--smoke";
+        onlyBuild = onlyBuild || QByteArray(argv[i]) == "--only-build";
+    }
     if (smoke) {
         sizes.rows = 200'000;
         sizes.files = 20'000;
@@ -256,9 +261,10 @@ int main(int argc, char** argv)
                 static_cast<long long>(sizes.files), smoke ? " (smoke run)" : "");
 
     // (a) Rows added while 32 stations measure.
-    MeasureRowAdd(smoke ? 5 : 30);
+    if (!onlyBuild)
+        MeasureRowAdd(smoke ? 5 : 30);
 
-    if (!EnsureFiles(sizes.files) || !EnsureRows(sizes.rows)) {
+    if (!EnsureFiles(sizes.files) || (!onlyBuild && !EnsureRows(sizes.rows))) {
         std::fprintf(stderr, "the benchmark trees could not be written below %s\n", qPrintable(Root()));
         return 1;
     }
@@ -283,23 +289,25 @@ int main(int argc, char** argv)
     std::printf("walk over %lld files for one part serial: %.1f ms, %d hit(s)\n", static_cast<long long>(sizes.files),
                 walkMs, walkHits);
 
-    store.startWith(ConfigOf(rowsRoot, QString()), false);
-    const qint64 perLeaf = (sizes.rows + kRowDays * kStations - 1) / (kRowDays * kStations);
-    const QString rowSerial = QStringLiteral("P%1").arg(perLeaf * kStations * (kRowDays / 2) + 17, 8, 10, QLatin1Char('0'));
-    Search(rowsRoot, kRowMonth, rowLast, QStringLiteral("*"), rowSerial, kResultBoth);
-    std::vector<double> stored;
-    Outcome serialOutcome;
-    for (int i = 0; i < 5; ++i) {
-        serialOutcome = Search(rowsRoot, kRowMonth, rowLast, QStringLiteral("*"), rowSerial, kResultBoth);
-        stored.push_back(serialOutcome.ms);
+    if (!onlyBuild) {
+        store.startWith(ConfigOf(rowsRoot, QString()), false);
+        const qint64 perLeaf = (sizes.rows + kRowDays * kStations - 1) / (kRowDays * kStations);
+        const QString rowSerial = QStringLiteral("P%1").arg(perLeaf * kStations * (kRowDays / 2) + 17, 8, 10, QLatin1Char('0'));
+        Search(rowsRoot, kRowMonth, rowLast, QStringLiteral("*"), rowSerial, kResultBoth);
+        std::vector<double> stored;
+        Outcome serialOutcome;
+        for (int i = 0; i < 5; ++i) {
+            serialOutcome = Search(rowsRoot, kRowMonth, rowLast, QStringLiteral("*"), rowSerial, kResultBoth);
+            stored.push_back(serialOutcome.ms);
+        }
+        const double storeMs = Median(stored);
+        std::printf("store over %lld rows for one part serial: %.2f ms, %d hit(s), %d leaf folders answered\n",
+                    static_cast<long long>(sizes.rows), storeMs, serialOutcome.hits, serialOutcome.storeFolders);
+        const bool serialFound = serialOutcome.hits == 1 && walkHits == 1 && serialOutcome.storeFolders == kRowDays * kStations;
+        Goal("search for one part serial in a month of one line (10^7 rows)", serialFound ? storeMs : -1, "ms", "<=", 50);
+        Goal("search for one part serial: walk over 10^6 files / store", serialFound ? walkMs / storeMs : -1, "x", ">=", 100);
+        store.stop();
     }
-    const double storeMs = Median(stored);
-    std::printf("store over %lld rows for one part serial: %.2f ms, %d hit(s), %d leaf folders answered\n",
-                static_cast<long long>(sizes.rows), storeMs, serialOutcome.hits, serialOutcome.storeFolders);
-    const bool serialFound = serialOutcome.hits == 1 && walkHits == 1 && serialOutcome.storeFolders == kRowDays * kStations;
-    Goal("search for one part serial in a month of one line (10^7 rows)", serialFound ? storeMs : -1, "ms", "<=", 50);
-    Goal("search for one part serial: walk over 10^6 files / store", serialFound ? walkMs / storeMs : -1, "x", ">=", 100);
-    store.stop();
 
     // (c) The build from the files against the walk over them.
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
@@ -323,6 +331,10 @@ int main(int argc, char** argv)
                 static_cast<long long>(sizes.files), buildMs, static_cast<long long>(built.headsRead),
                 static_cast<long long>(built.days), walkMs);
     Goal("building the store from 10^6 files / the walk over them", built.done ? buildMs / walkMs : -1, "x", "<=", 2);
+    if (onlyBuild) {
+        store.stop();
+        return 0;
+    }
 
     // (e) The same rows as the walk.
     struct Check {

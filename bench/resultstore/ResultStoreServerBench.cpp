@@ -216,7 +216,7 @@ int RunLine(const QString& line, int seconds, const QString& engine, const QStri
     ResetProtocolNameNumbers();
     CountNotices();
     ResultStore& store = ResultStore::instance();
-    store.startWith(engine == QStringLiteral("pg") ? ServerConfig(root, line) : ConfigOf(root, line), true);
+    store.startWith(engine == QStringLiteral("pg") ? ServerConfig(root, line) : ConfigOf(root, line), true, false);
     ResultStoreWriter* writer = store.writer();
     if (!writer || !RunEventsUntil([&] { return writer->idle(); }, 60000))
         return 2;
@@ -407,7 +407,7 @@ void MeasurePause(const BenchServer& server, const QString& database, const QStr
     ResetProtocolNameNumbers();
     notices() = {};
     ResultStore& store = ResultStore::instance();
-    store.startWith(ServerConfig(root, QStringLiteral("paused")), true);
+    store.startWith(ServerConfig(root, QStringLiteral("paused")), true, false);
     ResultStoreWriter* writer = store.writer();
     if (!writer || !RunEventsUntil([&] { return writer->idle(); }, 60000)) {
         Goal("the tick while the server is paused: rate / with the server up", -1, "x", ">=", 0.95);
@@ -581,7 +581,7 @@ void MeasureSearch(const BenchServer& server, const QString& database, const QSt
     // The line's writer makes the schema where there is none yet.
     const QString root = tmp + QStringLiteral("/search/Data");
     QDir().mkpath(root);
-    store.startWith(ServerConfig(root, QStringLiteral("search")), true);
+    store.startWith(ServerConfig(root, QStringLiteral("search")), true, false);
     const bool made = store.writer() && RunEventsUntil([&] { return store.writer()->idle(); }, 60000);
     if (made && FillServer(server, database, rows)) {
         const QString serial = RowSerial(5, kRowMonth.addDays(14), 17, ServerRowsPerLeaf(rows) / 2);

@@ -21,6 +21,10 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace tormelle {
 
@@ -243,6 +247,16 @@ void PlatformSetPriority(ProcessPriority process, ThreadPriority thread)
     else if (thread == ThreadPriority::BelowNormal && nice < 19)
         nice += 1;
     setpriority(PRIO_PROCESS, 0, nice);
+#endif
+}
+
+void PlatformLowerThisThread()
+{
+#ifdef Q_OS_WIN
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+#elif defined(Q_OS_LINUX)
+    // On Linux a nice value is each thread's own: the thread's id names it alone.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
 #endif
 }
 

@@ -45,6 +45,9 @@ enum class ProcessPriority { Normal, High, Idle };
 enum class ThreadPriority { Normal, AboveNormal, BelowNormal };
 /// Sets both; a system that refuses (raising priority needs rights on Linux) leaves them as they are.
 void PlatformSetPriority(ProcessPriority process, ThreadPriority thread);
+/// Gives the calling thread alone the lowest priority (work in the background that gives way to every
+/// other thread of the program); a system that cannot set one thread's priority leaves it as it is.
+void PlatformLowerThisThread();
 
 /// The processor time (user and system) the calling thread has taken so far [s].
 double PlatformThreadCpuSeconds();

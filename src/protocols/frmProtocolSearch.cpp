@@ -74,6 +74,8 @@ constexpr int kTextLine = 9970;          ///< "Line"
 constexpr int kTextAllLines = 9989;      ///< "All lines"
 constexpr int kTextUnreachable = 9990;   ///< "The protocol '%%' of line '%%' cannot be reached from this computer: %%"
 constexpr int kTextNoLineFolder = 9991;  ///< "the general settings name no data folder for this line"
+constexpr int kTextStoreDays = 9288;     ///< "Still in files: %% days (%%–%%)"
+constexpr int kTextStoreDaysTip = 9289;  ///< "The results store is being built: …"
 /// The lists' line column: after the 14 columns of a cycle, after the 11 of a group.
 constexpr int kCycleLineColumn = 14;
 constexpr int kGroupLineColumn = 11;
@@ -355,9 +357,17 @@ frmProtocolSearch::frmProtocolSearch(QWidget* owner)
     // The search folder: a long path ends in "…" and shows whole as the panel's tool tip.
     sbPanel2 = new ElidingLabel(sbStatusBar);
     sbPanel2->setObjectName(QStringLiteral("sbStatusBarPanel_2"));
+    sbPanel3 = Make<QLabel>(sbStatusBar, "sbStatusBarPanel_3");
+    sbPanel3->setVisible(false);
     sbStatusBar->addWidget(sbPanel1, 1);
     sbStatusBar->addWidget(sbPanel2, 2);
+    sbStatusBar->addWidget(sbPanel3, 2);
     SetTwipsGeometry(sbStatusBar, 0, 6120, 9015, 315);
+    timStoreDays = new QTimer(this);
+    timStoreDays->setObjectName(QStringLiteral("timStoreDays"));
+    timStoreDays->setInterval(1000);
+    connect(timStoreDays, &QTimer::timeout, this, &frmProtocolSearch::showStoreDays);
+    timStoreDays->start();
 
     connect(SSTab1, &QTabWidget::currentChanged, this, &frmProtocolSearch::SSTab1_Click);
     for (QTreeView* list : {lvwProtocols, lvwGroupProtocols, lvwFileManual})
@@ -366,6 +376,7 @@ frmProtocolSearch::frmProtocolSearch(QWidget* owner)
     resize(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight));
     CenterOnScreen(this);
     formLoad();
+    showStoreDays();
 }
 
 frmProtocolSearch::~frmProtocolSearch()
@@ -676,6 +687,26 @@ void frmProtocolSearch::setDriveFor(const QString& folder)
 
 // ---------------------------------------------------------------------------------------------
 // Load, texts, layout, closing
+
+void frmProtocolSearch::showStoreDays()
+{
+    ResultStore& store = ResultStore::instance();
+    ResultStoreBuild* build = store.isOn() && store.answersSearches() && store.isDataFolder(strSearchPath)
+                                  ? store.build()
+                                  : nullptr;
+    const ResultStoreBuild::Progress p = build ? build->progress() : ResultStoreBuild::Progress();
+    // In the panel of the folder while it shows (the folder is the store's data folder then).
+    if (!p.running || p.walkedDays <= 0) {
+        sbPanel3->setVisible(false);
+        sbPanel2->setVisible(true);
+        return;
+    }
+    const auto date = [](int32_t day) { return ShortDateText(QDate(day / 10000, day / 100 % 100, day % 100)); };
+    sbPanel3->setText(TextWith(kTextStoreDays, QString::number(p.walkedDays), date(p.walkedFrom), date(p.walkedTo)));
+    sbPanel3->setToolTip(fkt_SystemGetText(kTextStoreDaysTip));
+    sbPanel2->setVisible(false);
+    sbPanel3->setVisible(true);
+}
 
 void frmProtocolSearch::formLoad()
 {

@@ -28,6 +28,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
+class QTimer;
 class QTabWidget;
 class QTreeView;
 
@@ -93,6 +94,11 @@ public:
     QStatusBar* sbStatusBar;
     QLabel* sbPanel1;  ///< found-count line
     QLabel* sbPanel2;  ///< current folder
+    /// While the results store of the search's folder is being built: the days the search still walks
+    /// over the files (how many, the first and the last; its tool tip says why), in the place of the
+    /// folder's panel. Hidden otherwise.
+    QLabel* sbPanel3;
+    QTimer* timStoreDays;  ///< looks at the store's build every second
 
     // ---- Tab 0: cycle protocols ----
     QLabel *labComponent, *labCharge, *labSerialNo, *labProgramNo, *labProgramName, *labDate, *labDateFrom,
@@ -152,6 +158,9 @@ public:
     void arrangeCriteria();
     /// Whether the search offers the lines (the results store is on a server, which many lines write).
     static bool SearchesLines();
+    /// Shows in the status bar which days the search still walks over the files while the results
+    /// store of the search's folder is being built (hidden when none).
+    void showStoreDays();
 
     /// The mounted volumes' roots that the drive list offers (the system's drive letters on Windows).
     static QStringList DriveRoots();

@@ -1,8 +1,9 @@
 #pragma once
 // "Build Results Store": the window of the results store's build from the protocol files already on
-// disk. Start (or Continue, after a build that was cancelled or cut short) runs the build on its own
-// thread; the bar and the line below it follow it day by day; Cancel stops it (what it has read
-// stays, and the next start goes on from there). The window waits on nobody: measurement mode may start
+// disk. Start (or Continue, after a build of a server's store that was cancelled or cut short) runs
+// the build on its own thread; the bar and the line below it follow it day by day; Cancel stops it (a
+// store file stays as it was and the next start begins anew; on a server what it has read stays and
+// the next start goes on from there). The window waits on nobody: measurement mode may start
 // and run meanwhile, and closing the window leaves a running build running (the command shows it
 // again). Below, the store's size and its oldest day, read in the background when the window opens,
 // every few seconds while it is open and when a build ends.

@@ -1850,6 +1850,16 @@ void ResultStoreDb::setBulk(bool bulk)
     fault_ = fault;
 }
 
+bool ResultStoreDb::keepLine() { return setMeta(kStoreLine, line_); }
+
+bool ResultStoreDb::setSideBuild(bool begin)
+{
+    for (const QString& s : engine_.sideBuildStatements(begin))
+        if (!runText(s))
+            return false;
+    return true;
+}
+
 qint64 ResultStoreDb::rowEstimate()
 {
     QSqlQuery q(QSqlDatabase::database(connection_, false));

@@ -186,10 +186,16 @@ public:
     bool dropCriteriaIndexes();
     /// The connection set for writing many rows at once, and back.
     void setBulk(bool bulk);
+    /// The connection set for filling a side store that nothing reads yet (begin), and made a store
+    /// like any other before it is put in place (end); false when the settings could not be made.
+    bool setSideBuild(bool begin);
     /// About how many rows the store holds (the highest row number given so far).
     qint64 rowEstimate();
 
     // ---- what the store keeps about its line ----
+    /// Keeps this connection's line as the line the store is made for (what a store of one line
+    /// answers to a program that names none).
+    bool keepLine();
     QString meta(const QString& name, const QString& defaultValue = QString());
     bool setMeta(const QString& name, const QString& value);
 

@@ -136,6 +136,17 @@ public:
                 QStringLiteral("PRAGMA cache_size=-16384")};
     }
 
+    QStringList sideBuildStatements(bool begin) const override
+    {
+        // A side file is thrown away whole when the build does not end: no log, no waits for the disk
+        // while it fills; then the journal of a store that is closed with nothing beside it (no log
+        // left over to be taken for the store's own at its name), written to the disk.
+        if (begin)
+            return {QStringLiteral("PRAGMA journal_mode=OFF"), QStringLiteral("PRAGMA synchronous=OFF"),
+                    QStringLiteral("PRAGMA cache_size=-262144")};
+        return {QStringLiteral("PRAGMA journal_mode=DELETE"), QStringLiteral("PRAGMA synchronous=FULL")};
+    }
+
     QString caseFolded(const QString& expression) const override { return expression; }
 
     StoreFault classify(const QSqlError& error) const override

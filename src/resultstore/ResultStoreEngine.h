@@ -194,6 +194,11 @@ public:
     virtual QStringList dropCriteriaIndexes() const = 0;
     /// The settings of a connection that writes many rows at once (begin), and back (end).
     virtual QStringList bulkStatements(bool begin) const = 0;
+    /// The settings of a connection to a side store that a build fills before it takes the store's
+    /// place (begin: nothing of it needs to survive a crash, the build begins anew then), and those that
+    /// make it a store like any other before it is put in place (end). Empty on an engine without side
+    /// stores.
+    virtual QStringList sideBuildStatements(bool begin) const = 0;
     /// An expression (a column or a bound value's mark) as it is compared without regard to case, for
     /// narrowing a criterion by its column (itself where the column's collation ignores case).
     virtual QString caseFolded(const QString& expression) const = 0;

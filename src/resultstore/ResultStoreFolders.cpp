@@ -139,7 +139,8 @@ bool PrepareFolderRead(ResultStoreDb& db, const QString& dataFolder, const QStri
     return true;
 }
 
-/// The heads of the files to read, a run at a time, by this thread and a few helpers (no connection).
+/// The heads of the files to read (and each file as data, from the same bytes), a run at a time, by
+/// this thread and a few helpers (no connection).
 void ReadFolderHeads(FolderRead* f, const std::function<bool()>& cancelled)
 {
     // The folder is opened once: each file is opened by its name in it, not by its whole path.
@@ -155,22 +156,27 @@ void ReadFolderHeads(FolderRead* f, const std::function<bool()>& cancelled)
             n,
             [&](qsizetype k) {
                 ToRead& r = f->toRead[first + static_cast<size_t>(k)];
-                const IniSections head =
-                    opened ? IniReadSections(folder, r.entry->name, ListedSections(r.kind), ListedKeys(r.kind))
-                           : IniReadSections(Joined(f->absolute, r.entry->name), ListedSections(r.kind),
-                                             ListedKeys(r.kind));
+                // Each file is read once: its head and its data are taken from the same bytes.
+                ReadOnlyFile file;
+                QByteArray bytes;
+                const bool read = (opened ? file.open(folder, r.entry->name)
+                                          : file.open(Joined(f->absolute, r.entry->name)))
+                                  && file.readAll(&bytes);
+                file.close();
+                const IniSections head = read ? IniReadSectionsFromBytes({bytes}, ListedSections(r.kind), ListedKeys(r.kind))
+                                              : IniSections();
                 StoredProtocol& row = r.row;
                 row.name = r.entry->name;
                 row.kind = r.kind;
                 row.day = f->day;
                 row.stamp = r.entry->stamp;
-                if (!head.read)
+                if (!read || !head.read)
                     row.state = StoredState::Unreadable;
                 else if (HeadIsDamaged(head))
                     row.state = StoredState::Damaged;
                 else {
                     row.values = ReadListedValues(head, r.kind);
-                    row.data = ReadStoredCycleData(f->dataFolder, Joined(f->path, row.name));
+                    row.data = ReadStoredCycleData(f->dataFolder, Joined(f->path, row.name), &bytes);
                 }
             },
             kHeadHelpers);

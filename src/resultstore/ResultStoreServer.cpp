@@ -145,6 +145,7 @@ public:
     QStringList dropCriteriaIndexes() const override { return {}; }
 
     QStringList bulkStatements(bool) const override { return {}; }
+    QStringList sideBuildStatements(bool) const override { return {}; }
 
     QString caseFolded(const QString& expression) const override
     {

@@ -78,6 +78,11 @@ struct ResultStoreWriter::State {
     bool working = false;      ///< a batch or a folder read is under way
     bool background = false;   ///< folders wait to be read again (dirty, days to cover)
     QString line;
+    /// Work to run while the store is closed (whileClosed), and its result once it ran.
+    const std::function<bool()>* closedWork = nullptr;
+    bool closedRan = false;
+    bool closedResult = false;
+    bool running = false;      ///< the thread runs and takes work
 };
 
 namespace {
@@ -159,6 +164,21 @@ void ResultStoreWriter::add(WrittenProtocol&& file)
     }
     if (wake)
         s_->wake.notify_all();
+}
+
+bool ResultStoreWriter::whileClosed(const std::function<bool()>& work)
+{
+    std::unique_lock<std::mutex> lock(s_->mutex);
+    if (!s_->running || s_->stopping || s_->closedWork)
+        return false;
+    s_->closedWork = &work;
+    s_->closedRan = false;
+    s_->wake.notify_all();
+    s_->wake.wait(lock, [&] { return s_->closedRan || !s_->running; });
+    const bool ran = s_->closedRan;
+    s_->closedWork = nullptr;
+    s_->closedRan = false;
+    return ran && s_->closedResult;
 }
 
 bool ResultStoreWriter::idle() const
@@ -281,6 +301,12 @@ private:
     }
     void afterOpen();
     void noteDay(int32_t day);
+
+public:
+    /// Runs work with the connection closed, then opens the store at its name again and catches up.
+    bool runClosed(const std::function<bool()>& work);
+
+private:
 
     ResultStoreWriter::State& s_;
     const QString root_ = QDir::fromNativeSeparators(s_.config.dataFolder);  ///< the data folder with "/"
@@ -410,6 +436,29 @@ void WriterWork::fail(StoreFault fault, const QString& detail)
         if (s_.events.outage)
             s_.events.outage(fault, detail);
     }
+}
+
+bool WriterWork::runClosed(const std::function<bool()>& work)
+{
+    const bool wasOpen = l_.open;
+    db_.close();
+    l_.open = false;
+    const bool done = work();
+    // The store at its name is opened again: the folders that wait to be read again stay noted, and
+    // afterOpen adds the days from the last day that store names to today, whose folders are read
+    // where their stamps moved on since its rows were made (the rows added meanwhile).
+    if (wasOpen && !l_.outage) {
+        ResultStoreConfig config;
+        {
+            std::lock_guard<std::mutex> lock(s_.mutex);
+            config = s_.config;
+        }
+        if (db_.open(config, true))
+            afterOpen();
+        else
+            failed();
+    }
+    return done;
 }
 
 void WriterWork::noteDay(int32_t day)
@@ -816,6 +865,7 @@ void ResultStoreWriter::run()
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.working = true;
+        s.running = true;
     }
     work.openStore();
     for (;;) {
@@ -829,9 +879,22 @@ void ResultStoreWriter::run()
             s.background = work.backgroundPending();
             const qint64 waitMs = work.nextWakeMs();
             s.wake.wait_for(lock, std::chrono::milliseconds(waitMs), [&] {
-                return s.stopping || (!s.paused && (!s.queue.empty() || !s.droppedFolders.isEmpty()));
+                return s.stopping || (s.closedWork && !s.closedRan)
+                       || (!s.paused && (!s.queue.empty() || !s.droppedFolders.isEmpty()));
             });
             wakeUps_.fetch_add(1);
+            if (s.closedWork && !s.closedRan) {
+                // Run with the store closed (the files handed over meanwhile wait in the queue).
+                const std::function<bool()>* closed = s.closedWork;
+                s.working = true;
+                lock.unlock();
+                const bool result = work.runClosed(*closed);
+                lock.lock();
+                s.closedResult = result;
+                s.closedRan = true;
+                s.wake.notify_all();
+                continue;
+            }
             if (s.paused && !s.stopping)
                 continue;
             // A batch waits a moment for the files that follow its first.
@@ -885,6 +948,8 @@ void ResultStoreWriter::run()
     work.close();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.working = false;
+    s.running = false;
+    s.wake.notify_all();
 }
 
 }  // namespace tormelle

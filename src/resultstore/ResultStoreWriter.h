@@ -68,6 +68,14 @@ public:
     /// Takes a file just put in place; never waits on the database.
     void add(WrittenProtocol&& file);
 
+    /// Runs work on the writer's thread while the writer holds no connection to the store (the build
+    /// puts its side file in the store's place so), and waits for it: the batch under way is written
+    /// first, files handed over meanwhile wait. Then the writer opens the store at its name again and
+    /// catches up from the files by the stamps, as after an outage: the days from the last day the
+    /// store then names to today, and the folders it had to read again. False without running work
+    /// when the writer's thread does not run.
+    bool whileClosed(const std::function<bool()>& work);
+
     /// Whether nothing waits: no file to store, no folder to read again, no catch-up, and no outage.
     bool idle() const;
     /// The fault that keeps the store from being written now (None when it is written).

@@ -15,6 +15,8 @@
 #include <QObject>
 #include <algorithm>
 #include <QPointer>
+#include <chrono>
+#include <functional>
 
 namespace tormelle {
 
@@ -30,6 +32,14 @@ constexpr int kTextForeign = 9946;    ///< "The results store '%%' held the tabl
 
 /// How long the search waits for the writer's lock before it walks a folder instead [ms].
 constexpr int kSearchBusyMs = 500;
+/// Measurement mode counts as busy for this long after it handed over a protocol file [ms].
+constexpr qint64 kMeasuringMs = 2000;
+
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 ResultStoreNotifier& notifierSlot()
 {
@@ -103,7 +113,7 @@ ResultStoreConfig ResultStoreConfigOf(const AppSettings& s)
     return config;
 }
 
-void ResultStore::startWith(const ResultStoreConfig& config, bool writer)
+void ResultStore::startWith(const ResultStoreConfig& config, bool writer, bool background)
 {
     stop();
     // Ended with the application at the latest: its threads and connections never outlive Qt.
@@ -133,16 +143,20 @@ void ResultStore::startWith(const ResultStoreConfig& config, bool writer)
                                                             : TextWith(kTextTakenAway, shown);
         OnMainThread([this, text] {
             notify(kMessageStoreMadeAnew, text);
-            // A build under way wrote into the file put aside: it begins again in the new one, while
-            // the search walks the days not read yet.
+            // A build under way wrote into the file put aside (or its side file was made for it): the
+            // days are built again in the background into the new one, while the search walks the
+            // days not read yet.
             if (build_) {
                 build_->cancel();
                 build_->wait();
                 build_.reset();
             }
-            startBuild();
+            startBackgroundBuild();
         });
     };
+    // What a build killed before left beside the store.
+    if (engine_->isFile())
+        ResultStoreBuild::removeSideFiles(config);
     writer_ = std::make_unique<ResultStoreWriter>(config, std::move(events));
     writer_->start();
     // The old months dropped in the background. On a server each line notes what it keeps, so a line
@@ -152,6 +166,8 @@ void ResultStore::startWith(const ResultStoreConfig& config, bool writer)
         retention_->start();
     }
     setProtocolWrittenHook([](ProtocolFileWritten&& file) { ResultStore::instance().protocolWritten(std::move(file)); });
+    if (background)
+        startBackgroundBuild();
 }
 
 void ResultStore::stop(int flushMs)
@@ -178,6 +194,7 @@ void ResultStore::stop(int flushMs)
 
 void ResultStore::protocolWritten(ProtocolFileWritten&& file)
 {
+    lastHandedOverMs_.store(SteadyMs());
     if (writer_)
         writer_->add(std::move(file));
 }
@@ -230,9 +247,31 @@ ResultStoreBuild* ResultStore::build()
 {
     if (!on_)
         return nullptr;
-    if (!build_)
+    if (!build_) {
         build_ = std::make_unique<ResultStoreBuild>(config_);
+        // The side file takes the store's place while the writer lets go of it, which catches up
+        // afterwards.
+        if (writer_) {
+            ResultStoreWriter* w = writer_.get();
+            build_->setStoreCloser([w](const std::function<bool()>& work) { return w->whileClosed(work); });
+        }
+    }
     return build_.get();
+}
+
+bool ResultStore::startBackgroundBuild()
+{
+    ResultStoreBuild* b = build();
+    if (!b)
+        return false;
+    b->startBackground([this] { return measuring(); });
+    return true;
+}
+
+bool ResultStore::measuring() const
+{
+    const qint64 last = lastHandedOverMs_.load();
+    return last != 0 && SteadyMs() - last < kMeasuringMs;
 }
 
 bool ResultStore::startBuild()

@@ -60,10 +60,13 @@ public:
     static ResultStore& instance();
 
     /// Starts the store for the data folder the settings name, unless they switch it off. writer: this
-    /// process writes (the main program); otherwise it only searches (the protocol viewer).
+    /// process writes (the main program); otherwise it only searches (the protocol viewer). A process
+    /// that writes removes what a build killed before left beside the store, and builds the days of the
+    /// archive that the store does not cover in the background.
     void start(bool writer);
-    /// The same with a set-up of the caller's own (tests, benchmarks).
-    void startWith(const ResultStoreConfig& config, bool writer);
+    /// The same with a set-up of the caller's own (tests, benchmarks); background: whether a process
+    /// that writes builds the days the store does not cover in the background.
+    void startWith(const ResultStoreConfig& config, bool writer, bool background = true);
     /// Ends the build, lets the writer commit what waits (at most flushMs) and closes the store.
     void stop(int flushMs = 5000);
     /// Whether the store is started (and switched on).
@@ -103,6 +106,11 @@ public:
     ResultStoreBuild* build();
     /// Starts the build (or lets it go on where it stopped); false while the store is off.
     bool startBuild();
+    /// Starts the build in the background of the days the store does not cover, which waits while
+    /// measurement mode hands over files; false while the store is off.
+    bool startBackgroundBuild();
+    /// Whether measurement mode is busy: it handed over a protocol file a moment ago.
+    bool measuring() const;
 
     /// The retention of the process that writes (null otherwise, and while the store keeps every
     /// month).
@@ -125,6 +133,7 @@ private:
     std::thread factsThread_;  ///< the reading of the store's facts (readFacts)
     std::atomic<bool> factsRunning_{false};
     std::unique_ptr<ResultStoreSession> keptSession_;  ///< the searches' connection to a server, between searches
+    std::atomic<qint64> lastHandedOverMs_{0};  ///< when the last protocol file was handed over (steady clock)
 };
 
 }  // namespace tormelle

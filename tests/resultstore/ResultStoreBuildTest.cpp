@@ -1,79 +1,112 @@
-// The build of the store from the files on disk: every day folder, cancellable at any time, and going on
-// where it stopped when it is started again; a finished build lets the next start begin anew.
+// The build of the store from the files on disk: every day folder into a side file that takes the
+// store's place at its end, cancellable at any time; one cancelled or killed leaves the store as it was,
+// and what it left is removed at the next start. The build in the background of the days the store does
+// not cover, the latest first. (The cases shared with the server are in BuildCases.h.)
 
+#include "BuildCases.h"
 #include "ProtocolFixtures.h"
 #include "StoreFixture.h"
 #include "resultstore/ResultStoreBuild.h"
 #include "resultstore/modResultStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace tormelle;
 using namespace tormelle::test;
 
-TEST_F(StoreTest, ABuildCancelledGoesOnWhereItStoppedAndCoversEveryDay)
+class StoreBuildTest : public BuildCases<StoreTest> {};
+
+TEST_F(StoreBuildTest, TheWholeBuildGivesTheFilesRowsAndTakesInWhatIsWrittenMeanwhile)
+{
+    TheWholeBuildGivesTheFilesRowsAndTakesInWhatIsWrittenMeanwhile();
+}
+
+TEST_F(StoreBuildTest, ABuildCancelledLeavesTheStoreWorking) { ABuildCancelledLeavesTheStoreWorking(); }
+
+TEST_F(StoreBuildTest, TheBuildInTheBackgroundReadsTheDaysNotCoveredLatestFirst)
+{
+    TheBuildInTheBackgroundReadsTheDaysNotCoveredLatestFirst();
+}
+
+TEST_F(StoreBuildTest, TheBuildInTheBackgroundSaysWhichDaysAreStillWalked)
+{
+    TheBuildInTheBackgroundSaysWhichDaysAreStillWalked();
+}
+
+TEST_F(StoreTest, TheWholeBuildFillsASideFileThatTakesTheStoresPlaceAtItsEnd)
+{
+    // The store's file is another one after the build: the side file renamed over it. The line it was
+    // made for stays, and a build cut short is never gone on with (a new one begins).
+    for (int d = 0; d < 3; ++d)
+        for (int i = 0; i < 3; ++i)
+            Write(QDate(2024, 2, 1 + d), QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("%1-%2").arg(d).arg(i));
+    config.line.clear();
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    const QString line = ResultStore::instance().writer()->line();
+    ASSERT_FALSE(line.isEmpty());
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(config.databasePath).constData(), &before), 0);
+    ASSERT_TRUE(Build());
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(config.databasePath).constData(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_FALSE(QFileInfo::exists(ResultStoreBuild::sideFilePath(config)));
+    EXPECT_FALSE(ResultStoreBuild::unfinished(config));
+    EXPECT_EQ(StoreRows(QStringLiteral("SELECT value FROM store_meta WHERE name = 'store_line'")), QStringList{line});
+    EXPECT_EQ(Search(true).storeFolders, 3);
+    ExpectSameAsWalk();
+    // The writer writes into the store in its place.
+    Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("1"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(StoredRows(), 10);
+    ExpectSameAsWalk();
+}
+
+TEST_F(StoreTest, ABuildKilledLeavesTheStoreWorkingAndItsSideFileIsRemovedAtTheNextStart)
 {
     for (int d = 0; d < 6; ++d)
         for (int i = 0; i < 3; ++i)
             Write(QDate(2024, 2, 1 + d), QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("%1-%2").arg(d).arg(i));
     StartStore();
     ASSERT_TRUE(WaitIdle());
-    EXPECT_FALSE(ResultStoreBuild::unfinished(config));
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(StoredRows(), 18);
 
-    // A second instance holds the store: the build waits at its first write, and is cancelled there.
-    QProcess holder;
-    holder.start(QStringLiteral(RESULT_STORE_TOOL), {QStringLiteral("hold"), config.databasePath});
-    ASSERT_TRUE(holder.waitForStarted());
-    ASSERT_TRUE(WaitFor([&] { return holder.canReadLine() || holder.waitForReadyRead(50); }));
-    ASSERT_TRUE(ResultStore::instance().startBuild());
-    ResultStoreBuild* b = ResultStore::instance().build();
-    EXPECT_TRUE(b->running());
-    b->cancel();
-    holder.write("\n");
-    holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(30000));
-    b->wait();
-    const ResultStoreBuild::Progress first = b->progress();
-    EXPECT_TRUE(first.cancelled) << StoreFaultText(first.fault).toStdString() << first.faultText.toStdString();
-    EXPECT_FALSE(first.done);
-    EXPECT_TRUE(ResultStoreBuild::unfinished(config));
-    EXPECT_EQ(Search(true).storeFolders, 0);
+    // Another program builds the store, and is killed midway.
+    QProcess builder;
+    builder.start(QStringLiteral(RESULT_STORE_TOOL), {QStringLiteral("build"), root});
+    ASSERT_TRUE(builder.waitForStarted());
+    QByteArray said;
+    ASSERT_TRUE(WaitFor([&] {
+        builder.waitForReadyRead(20);
+        said += builder.readAll();
+        return said.contains("built 2");
+    })) << said.toStdString();
+    builder.kill();
+    ASSERT_TRUE(builder.waitForFinished(30000));
+    EXPECT_TRUE(QFileInfo::exists(ResultStoreBuild::sideFilePath(config)));
 
-    b->start();
-    b->wait();
-    const ResultStoreBuild::Progress second = b->progress();
-    EXPECT_TRUE(second.resumed) << StoreFaultText(second.fault).toStdString() << second.faultText.toStdString();
-    EXPECT_TRUE(second.done);
-    EXPECT_EQ(second.days, 6);
-    EXPECT_EQ(second.daysDone, 6);
-    EXPECT_FALSE(ResultStoreBuild::unfinished(config));
-    EXPECT_EQ(Search(true).storeFolders, 6);
+    // The store answers as before and takes the next cycle.
+    EXPECT_EQ(StoredRows(), 18);
     ExpectSameAsWalk();
-
-    // Done: the next build is a new one; it lists every folder again and reads the files whose stamps
-    // moved on: one changed in place, which the search took from the store as it was until then.
-    const QString edited = Write(QDate(2024, 2, 3), QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("2-1"));
+    Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("1"));
     ASSERT_TRUE(WaitIdle());
-    QFile f(edited);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    QByteArray text = f.readAll();
-    text.replace("Batch=K", "Batch=Q");
-    ASSERT_TRUE(f.seek(0));
-    f.write(text);
-    f.close();
-    SearchCriteria q;
-    q.charge = QStringLiteral("Q");
-    EXPECT_EQ(Search(false, q).hits, 1);
-    EXPECT_EQ(Search(true, q).hits, 0) << "a file changed in place keeps its row until its folder is read again";
-    b->start();
-    b->wait();
-    EXPECT_FALSE(b->progress().resumed);
-    EXPECT_TRUE(b->progress().done);
-    EXPECT_EQ(b->progress().files, 18);
-    EXPECT_EQ(b->progress().headsRead, 1);
-    ExpectSameAsWalk(q);
+    EXPECT_EQ(StoredRows(), 19);
+
+    // The next start removes what the killed build left; a build then reads every day.
+    StopStore();
+    StartStore();
+    EXPECT_FALSE(QFileInfo::exists(ResultStoreBuild::sideFilePath(config)));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(StoredRows(), 19);
+    ExpectSameAsWalk();
 }
 
 TEST_F(StoreTest, ABuildWhileMeasuringIsNoOutageOfTheStore)

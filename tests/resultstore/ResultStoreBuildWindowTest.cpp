@@ -1,17 +1,23 @@
 // "Build Results Store": the window starts the build and follows it to its end, says when the store is
 // switched off, keeps a running build running when it is closed, and reads whole in every language with
-// its longest texts.
+// its longest texts. The protocol search says which days it still walks over the files while the store
+// is built in the background, and reads whole with the widest of those words in every language.
 
+#include "BuildCases.h"
 #include "StoreFixture.h"
 #include "common/LayoutAudit.h"
+#include "protocols/frmProtocolSearch.h"
 #include "protocols/frmResultStoreBuild.h"
 #include "resultstore/modResultStore.h"
 #include "toolbox/WindowChecks.h"
 #include "toolbox/modText.h"
 #include "toolbox/modUserForms.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -38,7 +44,86 @@ protected:
     }
 };
 
+class SearchWhileBuilt : public BuildCases<StoreTest> {
+protected:
+    void SetUp() override
+    {
+        BuildCases<StoreTest>::SetUp();
+        LoadWindowTexts();
+        intTextOffset() = kTextOffsetEnglish;
+    }
+    void TearDown() override
+    {
+        delete frmProtocolSearch::instance();
+        intTextOffset() = kTextOffsetEnglish;
+        BuildCases<StoreTest>::TearDown();
+    }
+};
+
 }  // namespace
+
+TEST_F(SearchWhileBuilt, TheSearchSaysWhichDaysItStillWalksWhileTheStoreIsBuiltAndReadsWhole)
+{
+    WriteArchive(4, 2);
+    HoldAt(today.addDays(-8));
+    StartStore(true, true);
+    ResultStoreBuild* b = ResultStore::instance().build();
+    ASSERT_TRUE(WaitFor([&] { return Held(); }));
+    frmProtocolSearch* w = frmProtocolSearch::Show(nullptr);
+    w->strSearchPath = root;
+    w->showStoreDays();
+    QLabel* panel = w->sbStatusBar->findChild<QLabel*>(QStringLiteral("sbStatusBarPanel_3"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    // The latest day is read; the three before it are still walked.
+    EXPECT_EQ(panel->text(), TextWith(9288, QStringLiteral("3"), ShortDateText(today.addDays(-10)),
+                                      ShortDateText(today.addDays(-8))));
+    EXPECT_EQ(panel->toolTip(), fkt_SystemGetText(9289));
+    // Another folder than the store's: nothing to say.
+    w->strSearchPath = dir.path();
+    w->showStoreDays();
+    EXPECT_FALSE(panel->isVisible());
+    w->strSearchPath = root;
+    w->showStoreDays();
+    EXPECT_TRUE(panel->isVisible());
+
+    EXPECT_FALSE(w->sbPanel2->isVisible()) << "the folder's panel gives its place";
+    delete w;
+
+    // The widest of its words in every language, with the widest count of the search beside it.
+    for (int language : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(language);
+        w = frmProtocolSearch::Show(nullptr);
+        QApplication::processEvents();
+        w->strSearchPath = root;
+        w->showStoreDays();
+        panel = w->sbStatusBar->findChild<QLabel*>(QStringLiteral("sbStatusBarPanel_3"));
+        ASSERT_TRUE(panel->isVisible());
+        panel->setText(TextWith(9288, QStringLiteral("99999"), ShortDateText(QDate(2099, 12, 28)),
+                                ShortDateText(QDate(2099, 12, 28))));
+        w->sbPanel1->setText(TextWith(9534, QStringLiteral("999999")));
+        // The search tabs (the status bar is the window's own, below every tab).
+        for (int tab : {0, 1}) {
+            w->SSTab1->setCurrentIndex(tab);
+            QApplication::processEvents();
+            EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(w, QStringLiteral("frmProtocolSearch_tab%1").arg(tab)));
+        }
+        delete w;
+    }
+    intTextOffset() = kTextOffsetEnglish;
+
+    // Built: the panel goes, and the folder's comes back.
+    w = frmProtocolSearch::Show(nullptr);
+    w->strSearchPath = root;
+    w->showStoreDays();
+    panel = w->sbStatusBar->findChild<QLabel*>(QStringLiteral("sbStatusBarPanel_3"));
+    letGo.store(true);
+    ASSERT_TRUE(WaitFor([&] { return !b->running(); }));
+    EXPECT_TRUE(b->progress().done);
+    w->showStoreDays();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(w->sbPanel2->isVisible());
+}
 
 TEST_F(BuildWindow, StartBuildsEveryDayAndTheWindowFollowsItToTheEnd)
 {

@@ -127,10 +127,11 @@ TEST(StoreMigrations, EachEngineHasItsMigrationsNumberedFromOneToTheProgramsSche
         ResultStoreDb db(*engine);
         EXPECT_EQ(db.latestVersion(), kResultStoreSchemaVersion);
     }
-    // The indexes a build drops and makes again are the schema's own.
+    // The indexes a build drops and makes again are the schema's own: the criteria's, the damaged rows', and
+    // the cycles' by time and by part serial.
     const std::unique_ptr<ResultStoreEngine> sqlite = MakeResultStoreEngine(StoreEngineKind::Sqlite);
     EXPECT_EQ(sqlite->criteriaIndexes().size(), sqlite->dropCriteriaIndexes().size());
-    EXPECT_EQ(sqlite->criteriaIndexes().size(), static_cast<qsizetype>(std::size(kIndexedColumns)) + 1);
+    EXPECT_EQ(sqlite->criteriaIndexes().size(), static_cast<qsizetype>(std::size(kIndexedColumns)) + 3);
 }
 
 TEST(StoreMigrations, AnSqlTextIsSplitAtTheSemicolonsOutsideQuotesBodiesAndComments)

@@ -3,6 +3,7 @@
 // month tables, values that would break a statement made of text, and what the store and its
 // connection test say of a server they cannot use.
 
+#include "BuildCases.h"
 #include "CycleDataCases.h"
 #include "RetentionCases.h"
 #include "ProtocolFixtures.h"
@@ -849,6 +850,28 @@ TEST_F(ServerStoreTest, AMigrationThatFailsMidwayLeavesTheServersStoreAtItsVersi
 }
 
 namespace {
+
+class ServerBuildTest : public BuildCases<ServerStoreTest> {};
+
+// On a server the whole build reads into the store itself (its tables are every line's): the same
+// rows as the files, the rows written meanwhile, a build cancelled that leaves the store working, and
+// the build in the background.
+TEST_F(ServerBuildTest, TheWholeBuildGivesTheFilesRowsAndTakesInWhatIsWrittenMeanwhile)
+{
+    TheWholeBuildGivesTheFilesRowsAndTakesInWhatIsWrittenMeanwhile();
+}
+
+TEST_F(ServerBuildTest, ABuildCancelledLeavesTheStoreWorking) { ABuildCancelledLeavesTheStoreWorking(); }
+
+TEST_F(ServerBuildTest, TheBuildInTheBackgroundReadsTheDaysNotCoveredLatestFirst)
+{
+    TheBuildInTheBackgroundReadsTheDaysNotCoveredLatestFirst();
+}
+
+TEST_F(ServerBuildTest, TheBuildInTheBackgroundSaysWhichDaysAreStillWalked)
+{
+    TheBuildInTheBackgroundSaysWhichDaysAreStillWalked();
+}
 
 class ServerCycleDataTest : public CycleDataCases<ServerStoreTest> {};
 

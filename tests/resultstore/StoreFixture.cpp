@@ -46,9 +46,9 @@ void StoreTest::TearDown()
     setErrorReporter({});
 }
 
-void StoreTest::StartStore(bool writer)
+void StoreTest::StartStore(bool writer, bool background)
 {
-    ResultStore::instance().startWith(config, writer);
+    ResultStore::instance().startWith(config, writer, background);
     ResultStore::instance().setAnswersSearches(true);
     if (ResultStoreWriter* w = ResultStore::instance().writer()) {
         w->setRetryMs(100);

@@ -49,8 +49,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    /// Starts the store over root (its writer too); the writer tries again every 100 ms.
-    void StartStore(bool writer = true);
+    /// Starts the store over root (its writer too); the writer tries again every 100 ms. background:
+    /// the program builds the days the store does not cover in the background.
+    void StartStore(bool writer = true, bool background = false);
     void StopStore();
     /// Waits (running events) until the writer has stored everything and is healthy; false after the
     /// deadline.
