@@ -4,6 +4,7 @@
 #include "protocols/ProtocolListViews.h"
 #include "protocols/ProtocolRowModel.h"
 #include "protocols/frmGroupProtocol.h"
+#include "protocols/frmProcessCapability.h"
 #include "protocols/frmProtocol.h"
 #include "protocols/modGroupProtocolMembers.h"
 #include "protocols/modProtocol.h"
@@ -77,6 +78,7 @@ constexpr int kTextNoLineFolder = 9991;  ///< "the general settings name no data
 constexpr int kTextStoreDays = 9288;     ///< "Still in files: %% days (%%–%%)"
 constexpr int kTextStoreDaysTip = 9289;  ///< "The results store is being built: …"
 /// The lists' line column: after the 14 columns of a cycle, after the 11 of a group.
+constexpr int kCycleDeviceColumn = 9;  ///< the instrument's serial in the cycle list
 constexpr int kCycleLineColumn = 14;
 constexpr int kGroupLineColumn = 11;
 constexpr int kPathShownChars = 70;
@@ -563,6 +565,12 @@ void frmProtocolSearch::buildSearchAndList(QWidget* p, bool group, std::initiali
     QAction* values = menu->addAction(QString());
     values->setObjectName(QStringLiteral("mnuExportValues"));
     connect(values, &QAction::triggered, this, [this, group] { exportValues(group); });
+    if (!group) {
+        // The listed cycles' stations and dates charted in the capability window.
+        QAction* capability = menu->addAction(QString());
+        capability->setObjectName(QStringLiteral("mnuCapability"));
+        connect(capability, &QAction::triggered, this, &frmProtocolSearch::showCapability);
+    }
     m_exportMenus[group ? 1 : 0] = menu;
     t.lvw->setContextMenuPolicy(Qt::CustomContextMenu);
     QTreeView* view = t.lvw;
@@ -832,6 +840,8 @@ void frmProtocolSearch::loadSearchTabTexts(bool group, const QStringList& result
     const QList<QAction*> exports = m_exportMenus[group ? 1 : 0]->actions();
     exports[0]->setText(t(9280));
     exports[1]->setText(t(9281));
+    if (exports.size() > 2)
+        exports[2]->setText(t(9300));
     QStringList headers = group ? ProtocolSearchGroupHeaders() : ProtocolSearchSingleHeaders();
     if (SearchesLines())
         headers << ProtocolSearchLineHeader();
@@ -1627,10 +1637,26 @@ QMenu* frmProtocolSearch::exportMenu(bool group)
     const QList<QAction*> actions = menu->actions();
     actions[0]->setEnabled(rows);
     actions[1]->setEnabled(rows && !exportRunning());
+    if (actions.size() > 2)
+        actions[2]->setEnabled(rows && ResultStore::instance().isOn());
     return menu;
 }
 
 bool frmProtocolSearch::exportRunning() const { return m_exportThread != nullptr; }
+
+void frmProtocolSearch::showCapability()
+{
+    TrapErrorsVoid("frmProtocolSearch - showCapability", [this] {
+        QStringList stations;
+        for (int row = 0; row < m_single->count(); ++row) {
+            const QString device = m_single->text(row, kCycleDeviceColumn).trimmed();
+            if (!device.isEmpty() && !stations.contains(device))
+                stations << device;
+        }
+        frmProcessCapability* w = frmProcessCapability::Show(this);
+        w->chooseCycles(stations, dtpDateFrom->date(), dtpDateTo->date());
+    });
+}
 
 namespace {
 

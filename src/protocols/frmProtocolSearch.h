@@ -176,6 +176,9 @@ public:
     void exportValues(bool group);
     /// Whether an export of values runs now.
     bool exportRunning() const;
+    /// "Process Capability..." of the cycle list's menu: the capability window opened for the listed
+    /// cycles (their stations, the search's dates).
+    void showCapability();
 
 public slots:
     void cboDate_Click();

@@ -101,6 +101,14 @@ QString CsvNumber(double value, const CsvFormat& format)
     return text;
 }
 
+bool WriteCsvRows(const QList<QStringList>& rows, const QString& path, const CsvFormat& format, QString* error)
+{
+    QString out;
+    for (const QStringList& row : rows)
+        AppendRow(out, row, format.separator);
+    return PlatformWriteWholeFile(path, out.toUtf8(), error);
+}
+
 bool WriteProtocolListCsv(const ProtocolRowModel& list, const QList<int>& rows, const QString& path,
                           const CsvFormat& format, QString* error)
 {

@@ -35,6 +35,10 @@ QString CsvField(QStringView text, QChar separator);
 /// format's decimal mark; empty for a value that is no number.
 QString CsvNumber(double value, const CsvFormat& format);
 
+/// Rows of fields (the first the header row) as a CSV file, written whole or not at all; false with the
+/// reason in *error.
+bool WriteCsvRows(const QList<QStringList>& rows, const QString& path, const CsvFormat& format, QString* error);
+
 /// The rows of a protocol list (every column, the list's titles as the header row, the rows in the
 /// list's order; `rows` chooses some of them, every row when empty). The file is written whole or not
 /// at all; false with the reason in *error.

@@ -1336,6 +1336,43 @@ int32_t fkt_FileGroupProtocolSearch(QString& root, const QString& yearFrom, cons
                      list, sink);
 }
 
+namespace {
+
+/// The eleven cells a folder's listing shows of a protocol's head (result, time, component, batch,
+/// index, program name and number, caption, group caption, device, remark).
+QStringList ListedCells(const IniSections& h, bool groupFiles)
+{
+    const QByteArray remarkSection = groupFiles ? kGroupA : kBasic;
+    return {ProtocolResultText(h.value(kBasic, "Result", kMaxResult)),
+            h.value(kBasic, "Time", kMaxTime),
+            h.value(kBasic, "Component", kMaxComponent),
+            h.value(kBasic, "Batch", kMaxBatch),
+            h.value(kBasic, "Index", kMaxIndex),
+            h.value(kBasic, "ProgramName", kMaxProgramName),
+            h.value(kBasic, "ProgramNo", kMaxProgramNo),
+            h.value(kBasic, "Caption", kMaxCaption),
+            h.value(kBasic, "GroupCaption", kMaxGroupCaption),
+            h.value(kBasic, "Device", kMaxDevice),
+            h.value(remarkSection, "Remark", kMaxRemark)};
+}
+
+}  // namespace
+
+QStringList ProtocolListCellsOfFile(const QString& path)
+{
+    ProtocolSearchSink sink;
+    const IniSections h = sink.readHeader(path, {kBasic}, CycleKeys());
+    if (!h.read || HoldsNoHead(h)) {
+        HitCells damaged;
+        DamagedRow(11, &damaged);
+        QStringList cells;
+        for (int n = 0; n < 11; ++n)
+            cells << damaged.at(n).toString();
+        return cells;
+    }
+    return ListedCells(h, false);
+}
+
 int32_t fkt_FileListFolderProtocols(const QString& folder, bool groupFiles, ProtocolRowModel& list,
                                     ProtocolSearchSink& sink)
 {
@@ -1404,21 +1441,8 @@ int32_t fkt_FileListFolderProtocols(const QString& folder, bool groupFiles, Prot
                 list.addRowViews(cells, n, true);
             } else if (h.read) {
                 ++files;
-                const QByteArray remarkSection = groupFiles ? kGroupA : kBasic;
-                QStringList row{ProtocolResultText(h.value(kBasic, "Result", kMaxResult)),
-                                h.value(kBasic, "Time", kMaxTime),
-                                h.value(kBasic, "Component", kMaxComponent),
-                                h.value(kBasic, "Batch", kMaxBatch),
-                                h.value(kBasic, "Index", kMaxIndex),
-                                h.value(kBasic, "ProgramName", kMaxProgramName),
-                                h.value(kBasic, "ProgramNo", kMaxProgramNo),
-                                h.value(kBasic, "Caption", kMaxCaption),
-                                h.value(kBasic, "GroupCaption", kMaxGroupCaption),
-                                h.value(kBasic, "Device", kMaxDevice),
-                                h.value(remarkSection, "Remark", kMaxRemark),
-                                name,
-                                folder,
-                                QString()};
+                QStringList row = ListedCells(h, groupFiles);
+                row << name << folder << QString();
                 if (groupFiles)
                     row << ProtocolDevicesReadText(h.value(kGroupA, "Devices", kMaxDevices))
                         << ProtocolCycleTimeText(h.value(kBasic, "Circle", kMaxCircle));

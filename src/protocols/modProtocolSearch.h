@@ -148,6 +148,11 @@ int32_t fkt_FileGroupProtocolSearch(QString& root, const QString& yearFrom, cons
                                     const QString& partSerialNo, int16_t resultChoice, ProtocolRowModel& list,
                                     ProtocolSearchSink& sink);
 
+/// The eleven cells of a cycle protocol file's row as a folder's listing shows them (the protocol
+/// viewer's list takes them with the file's path): read from its head, a damaged file's cells when it
+/// holds none.
+QStringList ProtocolListCellsOfFile(const QString& path);
+
 /// Lists the group protocol files (groupFiles) or the cycle protocol files of one folder into `list`
 /// (16 columns), enables the open button when it listed a row and returns the number of rows. A
 /// run-time failure goes to the caller.

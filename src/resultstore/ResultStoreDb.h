@@ -10,9 +10,11 @@
 #include "resultstore/ResultStoreEngine.h"
 #include "resultstore/ResultStoreMigrations.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -69,6 +71,10 @@ struct StoredFolder {
 /// How long a folder's stamp must lie behind the clock before nothing can change within its clock step
 /// unseen: a stamp taken sooner is checked once more when the folder has gone quiet [ns].
 inline constexpr qint64 kStampSettleNs = 2'000'000'000LL;
+
+struct ValueSeriesQuery;
+struct ValueSeriesRow;
+struct SeriesChoices;
 
 class ResultStoreDb {
 public:
@@ -228,6 +234,11 @@ public:
 
     /// One connection's statement as the watch over a server's statements sees it.
     struct Watch;
+
+    // The readers of the cycles as data for charting (ResultStoreSeries.cpp).
+    friend bool ReadValueSeries(ResultStoreDb& db, const ValueSeriesQuery& query, std::vector<ValueSeriesRow>* out);
+    friend bool ReadSeriesChoices(ResultStoreDb& db, const QStringList& lines, const QDateTime& fromUtc,
+                                  const QDateTime& toUtc, SeriesChoices* out);
 
 private:
     /// The statement of a slot, prepared from makeSql() the first time it is asked for.

@@ -71,6 +71,7 @@ struct ShellHooks {
     std::function<void()> showMeasdata;                       ///< frmMeasdata, modal
     std::function<void()> showProtocolSearch;                 ///< frmProtocolSearch, not modal
     std::function<void()> showResultStoreBuild;               ///< frmResultStoreBuild, not modal
+    std::function<void()> showProcessCapability;              ///< frmProcessCapability, not modal
     std::function<void()> startCommandInterpreter;            ///< fkt_DataStartCommandInterpreter
     std::function<void()> showMemoryInformation;              ///< frmMemory, modal
     std::function<void()> checkReadyModeAll;                  ///< fkt_SerialCheckReadyModeAll

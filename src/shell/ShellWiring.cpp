@@ -36,6 +36,7 @@
 #include "programeditor/modProgram.h"
 #include "evaleditor/frmCurveMeas.h"
 #include "protocols/frmProtocolSearch.h"
+#include "protocols/frmProcessCapability.h"
 #include "protocols/frmResultStoreBuild.h"
 #include "resultstore/modResultStore.h"
 #include "records/AppState.h"
@@ -272,6 +273,7 @@ void InstallProgramFeatureHooks(ShellHooks& h)
     // The protocol search: owned by the main window, or in a protocol-viewer instance the only window.
     h.showProtocolSearch = [] { frmProtocolSearch::Show(appState().bProtocolViewer ? nullptr : mainForm()); };
     h.showResultStoreBuild = [] { frmResultStoreBuild::Show(mainForm()); };
+    h.showProcessCapability = [] { frmProcessCapability::Show(mainForm()); };
     sub_SystemRegisterModalForm(QStringLiteral("frmGeneralSettings"), [](const QString&) {
         sub_MainShowGeneralSettings(mainForm());
         return true;

@@ -520,6 +520,7 @@ void frmMain::createMenus()
     mnuMeasure->addSeparator();
     mnuProtocolSearch = addItem(mnuMeasure, "mnuProtocolSearch", QKeySequence(Qt::Key_F4),
                                 &frmMain::mnuProtocolSearch_Click);
+    mnuProcessCapability = addItem(mnuMeasure, "mnuProcessCapability", {}, &frmMain::mnuProcessCapability_Click);
     mnuResultStoreBuild = addItem(mnuMeasure, "mnuResultStoreBuild", {}, &frmMain::mnuResultStoreBuild_Click);
 
     mnuSpecial = makeMenu("mnuSpecial", 1091);
@@ -566,7 +567,8 @@ void frmMain::createMenus()
         {"mnuDeviceListDelete", 1092}, {"mnuMeasureConfigGraph", 1099}, {"mnuFileExit", 1012},
         {"mnuEditGeneralSettings", 1019}, {"mnuEditDelete", 1018}, {"mnuStatistic", 1033},
         {"mnuStatisticReset", 1035}, {"mnuResetPrograms", 1034}, {"mnuNumericTestOperation1", 1046},
-        {"mnuMeasureStart", 1021}, {"mnuData1", 1022}, {"mnuProtocolSearch", 1090}, {"mnuResultStoreBuild", 9920}, {"mnuEditScpi", 1014},
+        {"mnuMeasureStart", 1021}, {"mnuData1", 1022}, {"mnuProtocolSearch", 1090}, {"mnuProcessCapability", 9300},
+        {"mnuResultStoreBuild", 9920}, {"mnuEditScpi", 1014},
         {"mnuMemoryInformation", 1032}, {"mnuWriteLogFile", 1038}, {"mnuHelpContents", 1026},
         {"mnuProgramInfo", 1028}, {"mnuReadMe", 1031}, {"mnuSoftwareUpdate", 1039}, {"mnuDownload", 1003},
         {"mnuUpload", 1004}, {"mnuProperties", 1042}, {"mnuParameterize", 1045}, {"mnuNumericTestOperation", 1046},
@@ -1554,6 +1556,15 @@ void frmMain::mnuNumericTestOperation1_Click()
 void frmMain::mnuMeasureStart_Click() { sub_MainSwitchMeasMode(-1); }
 void frmMain::mnuData1_Click() { subMainLaboratoryMode(); }
 void frmMain::mnuProtocolSearch_Click() { subMainProtocolSearch(); }
+
+void frmMain::mnuProcessCapability_Click()
+{
+    // Not modal: measurement mode runs on while the window charts.
+    if (shellHooks().showProcessCapability)
+        shellHooks().showProcessCapability();
+    else
+        sub_MainNotAvailable(PlainCaption(mnuProcessCapability->text()));
+}
 
 void frmMain::mnuResultStoreBuild_Click()
 {

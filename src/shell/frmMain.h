@@ -150,6 +150,7 @@ public:
     QAction* mnuMeasureStart = nullptr;
     QAction* mnuData1 = nullptr;
     QAction* mnuProtocolSearch = nullptr;
+    QAction* mnuProcessCapability = nullptr;
     QAction* mnuResultStoreBuild = nullptr;
     QAction* mnuEditScpi = nullptr;
     QAction* mnuMemoryInformation = nullptr;
@@ -210,6 +211,7 @@ public slots:
     void mnuMeasureStart_Click();
     void mnuData1_Click();
     void mnuProtocolSearch_Click();
+    void mnuProcessCapability_Click();
     void mnuResultStoreBuild_Click();
     void mnuEditScpi_Click();
     void mnuMemoryInformation_Click();

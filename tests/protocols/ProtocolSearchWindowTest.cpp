@@ -530,13 +530,17 @@ TEST_F(SearchWindow, EveryTabReadsWholeInEveryLanguageWithTheLongestValues)
             QApplication::processEvents();
             EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(w, QStringLiteral("frmProtocolSearch_tab%1").arg(tab)));
         }
-        // The lists' export menus speak the language, each entry its own text.
+        // The lists' export menus speak the language, each entry its own text; the cycle list's also
+        // opens the capability window for its cycles.
         for (bool group : {false, true}) {
             const QList<QAction*> entries = w->exportMenu(group)->actions();
-            ASSERT_EQ(entries.size(), 2);
+            ASSERT_EQ(entries.size(), group ? 2 : 3);
             EXPECT_FALSE(entries[0]->text().isEmpty());
             EXPECT_NE(entries[0]->text(), entries[1]->text());
             EXPECT_EQ(entries[0]->text(), fkt_SystemGetText(9280));
+            if (!group) {
+                EXPECT_EQ(entries[2]->text(), fkt_SystemGetText(9300));
+            }
         }
         delete w;
     }

@@ -24,6 +24,7 @@
 #include "link/modLinkResults.h"
 #include "link/modSerialSps.h"
 #include "protocols/frmProtocolSearch.h"
+#include "protocols/frmProcessCapability.h"
 #include "protocols/frmResultStoreBuild.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
@@ -691,6 +692,11 @@ TEST_P(EveryWiredCommand, OpensItsWindowOrSaysItIsNotAvailable)
     if (frmResultStoreBuild* build = frmResultStoreBuild::instance()) {
         windows << build->objectName();
         delete build;
+    }
+    // And the capability window.
+    if (frmProcessCapability* capability = frmProcessCapability::instance()) {
+        windows << capability->objectName();
+        delete capability;
     }
     EXPECT_GT(EffectCount() + windows.size(), 0) << "nothing happened for " << GetParam().toStdString();
 }
