@@ -1,7 +1,5 @@
 #include "resultstore/ResultStoreDb.h"
 
-#include "resultstore/ResultStorePatterns.h"
-
 #include "platform/PlatformFiles.h"
 #include "platform/PlatformStreamSocket.h"
 #include "resultstore/ResultStoreConnection.h"
@@ -36,9 +34,6 @@
 namespace tormelle {
 
 namespace {
-
-/// The columns a row is read with for a search (readRow), after its folder's id.
-const QString kRowColumns = QStringLiteral("name, kind, day, state, size, modified, changed, listed");
 
 /// A text as a bound value: never null (a null text binds as NULL, which no value equals).
 QString Bound(const QString& text) { return text.isNull() ? QString(QLatin1String("")) : text; }
@@ -1471,22 +1466,6 @@ bool ResultStoreDb::rowStamps(qint64 folderId, QHash<QString, StoredProtocol>* o
     return true;
 }
 
-StoredProtocol ResultStoreDb::readRow(const QSqlQuery& q, int first)
-{
-    StoredProtocol p;
-    int i = first;
-    p.name = q.value(i++).toString();
-    p.kind = static_cast<ProtocolKind>(q.value(i++).toInt());
-    p.day = q.value(i++).toInt();
-    p.state = static_cast<StoredState>(q.value(i++).toInt());
-    p.stamp.size = q.value(i++).toLongLong();
-    p.stamp.modified = q.value(i++).toLongLong();
-    p.stamp.changed = q.value(i++).toLongLong();
-    if (!UnpackListedValues(q.value(i).toString(), &p.values))
-        p.state = StoredState::Unreadable;
-    return p;
-}
-
 bool ResultStoreDb::rowsOfFolder(qint64 folderId, ProtocolKind kind, std::vector<StoredProtocol>* out)
 {
     out->clear();
@@ -1533,10 +1512,40 @@ QString ListedExpression(ListedValue value, const QString& position)
            + QStringLiteral(") FROM f WHERE f.k = ") + n + QLatin1Char(')');
 }
 
+/// The index through which the search's statement narrows its rows besides the criteria: the column
+/// (its number in kIndexedColumns) of the longest plain beginning of a pattern (a whole value first),
+/// compared without regard to case, and its range; -1 when no pattern has one that narrows.
+int SearchNarrowing(const StoreCriteria& criteria, StoreRange* narrow)
+{
+    int column = -1;
+    qsizetype length = 1;  // a beginning of one character narrows too little
+    for (const StoreCriteria::Match& m : criteria.matches) {
+        for (size_t k = 0; k < std::size(kIndexedColumns); ++k) {
+            QString prefix;
+            bool whole = false;
+            if (kIndexedColumns[k].value != m.value || !kIndexedColumns[k].foldsCase
+                || !LikeLiteralPrefix(m.pattern, &prefix, &whole))
+                continue;
+            if ((whole && !narrow->exact) || (!narrow->exact && prefix.size() > length)) {
+                column = static_cast<int>(k);
+                *narrow = PrefixRange(prefix, whole);
+                length = prefix.size();
+            }
+        }
+    }
+    return column;
+}
+
 }  // namespace
 
+bool ResultStoreDb::searchNarrows(const StoreCriteria& criteria)
+{
+    StoreRange range;
+    return SearchNarrowing(criteria, &range) >= 0;
+}
+
 bool ResultStoreDb::searchRows(ProtocolKind kind, int32_t from, int32_t to, const StoreCriteria& criteria,
-                               const std::function<void(qint64 folderId, StoredProtocol&& row)>& take)
+                               const std::function<void(qint64 folderId, StoredProtocol&& row)>& take, qint64 folderId)
 {
     // The statement's text is the store's own for the form of the criteria (which values are tested,
     // which results are kept); every pattern and value is bound.
@@ -1559,31 +1568,14 @@ bool ResultStoreDb::searchRows(ProtocolKind kind, int32_t from, int32_t to, cons
         tested[v] = true;
         patterns[v] = text;
     }
-    // The rows are narrowed through the index of one criterion's column besides: the longest plain
-    // beginning of a pattern (a whole value first), compared without regard to case.
-    int narrowColumn = -1;
     StoreRange narrow;
-    qsizetype narrowLength = 1;  // a beginning of one character narrows too little
-    for (const StoreCriteria::Match& m : criteria.matches) {
-        for (size_t k = 0; k < std::size(kIndexedColumns); ++k) {
-            QString prefix;
-            bool whole = false;
-            if (kIndexedColumns[k].value != m.value || !kIndexedColumns[k].foldsCase
-                || !LikeLiteralPrefix(m.pattern, &prefix, &whole))
-                continue;
-            if ((whole && !narrow.exact) || (!narrow.exact && prefix.size() > narrowLength)) {
-                narrowColumn = static_cast<int>(k);
-                narrow = PrefixRange(prefix, whole);
-                narrowLength = prefix.size();
-            }
-        }
-    }
+    const int narrowColumn = folderId != 0 ? -1 : SearchNarrowing(criteria, &narrow);
     const int narrowForm = narrowColumn < 0 ? 0 : narrow.exact ? 1 : narrow.high.isEmpty() ? 2 : 3;
     int form = static_cast<int>(criteria.results) | (never ? 4 : 0);
     for (int v = 0; v < kListedValueCount; ++v)
         if (tested[static_cast<size_t>(v)])
             form |= 8 << v;
-    form |= (narrowColumn + 1) << 16 | narrowForm << 20;
+    form |= (narrowColumn + 1) << 16 | narrowForm << 20 | (folderId != 0 ? 1 << 22 : 0);
     QSqlQuery& q = prepared(kSearchFirst + form, [&] {
         QString keep;
         if (narrowColumn >= 0) {
@@ -1605,20 +1597,29 @@ bool ResultStoreDb::searchRows(ProtocolKind kind, int32_t from, int32_t to, cons
                 keep += QStringLiteral(" AND ")
                         + ListedExpression(static_cast<ListedValue>(v), engine_.textPositionFunction())
                         + (regex ? QStringLiteral(" ~ ?") : QStringLiteral(" GLOB ?"));
+        // What the search lists of a row: its name, state and values (not its stamps).
+        if (folderId != 0)
+            return QStringLiteral("SELECT p.folder_id, p.name, p.state, p.listed FROM protocols p WHERE p.folder_id = ? "
+                                  "AND p.kind = ? AND (p.state = ")
+                   + QString::number(static_cast<int>(StoredState::Damaged)) + QStringLiteral(" OR (p.state = ")
+                   + QString::number(static_cast<int>(StoredState::Protocol)) + keep + QStringLiteral("))");
         // The rows of damaged files (through their own index), and the rows the criteria keep.
-        QString select = QStringLiteral("SELECT p.folder_id");
-        for (const QString& c : kRowColumns.split(QStringLiteral(", ")))
-            select += QStringLiteral(", p.") + c;
-        select += QStringLiteral(" FROM protocols p WHERE p.kind = ? AND p.day BETWEEN ? AND ? AND ");
+        const QString select = QStringLiteral("SELECT p.folder_id, p.name, p.state, p.listed FROM protocols p "
+                                              "WHERE p.kind = ? AND p.day BETWEEN ? AND ? AND ");
         return select + QStringLiteral("p.state <> 0 AND p.state = ")
                + QString::number(static_cast<int>(StoredState::Damaged)) + QStringLiteral(" UNION ALL ") + select
                + QStringLiteral("p.state = ") + QString::number(static_cast<int>(StoredState::Protocol)) + keep;
     });
     int i = 0;
-    for (int branch = 0; branch < 2; ++branch) {
+    if (folderId != 0) {
+        q.bindValue(i++, folderId);
         q.bindValue(i++, static_cast<int>(kind));
-        q.bindValue(i++, from);
-        q.bindValue(i++, to);
+    } else {
+        for (int branch = 0; branch < 2; ++branch) {
+            q.bindValue(i++, static_cast<int>(kind));
+            q.bindValue(i++, from);
+            q.bindValue(i++, to);
+        }
     }
     if (narrowColumn >= 0) {
         q.bindValue(i++, Bound(narrow.low));
@@ -1635,8 +1636,14 @@ bool ResultStoreDb::searchRows(ProtocolKind kind, int32_t from, int32_t to, cons
     if (!run(q))
         return false;
     while (next(q)) {
-        const qint64 folderId = q.value(0).toLongLong();
-        take(folderId, readRow(q, 1));
+        StoredProtocol p;
+        p.kind = kind;
+        p.name = q.value(1).toString();
+        p.state = static_cast<StoredState>(q.value(2).toInt());
+        // A row whose values cannot be read back is read from its file at the next look.
+        if (!UnpackListedValues(q.value(3).toString(), &p.values))
+            p.state = StoredState::Unreadable;
+        take(q.value(0).toLongLong(), std::move(p));
     }
     const bool failed = q.lastError().isValid();
     if (failed)

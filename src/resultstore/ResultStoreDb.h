@@ -189,8 +189,13 @@ public:
     /// The rows of one kind in the day range that every criterion keeps (and those of damaged files
     /// whatever the criteria), with their folder ids, from one statement with bound values; in no
     /// particular order.
+    /// With a folder's id: the rows of that folder alone (from and to are not looked at).
     bool searchRows(ProtocolKind kind, int32_t from, int32_t to, const StoreCriteria& criteria,
-                    const std::function<void(qint64 folderId, StoredProtocol&& row)>& take);
+                    const std::function<void(qint64 folderId, StoredProtocol&& row)>& take, qint64 folderId = 0);
+    /// Whether searchRows over days narrows the rows through a criterion's index (a plain beginning of
+    /// a pattern): without, the rows of every folder of the days are read, and reading them folder by
+    /// folder lists the first ones sooner.
+    static bool searchNarrows(const StoreCriteria& criteria);
     /// Whether the engine's match of a list's pattern (well formed) keeps a value, as searchRows tests
     /// it; false when the statement fails.
     bool patternKeeps(const QString& value, const QString& pattern, bool* keeps);
@@ -257,7 +262,6 @@ private:
     bool runText(const QString& sql);
     void noteFault(const QSqlError& e);
     bool makeSchema(bool create);
-    StoredProtocol readRow(const QSqlQuery& q, int first);
     /// The data rows of a protocol row (cycles, cycle_values, cycle_members, cycle_member_values) added,
     /// or removed.
     bool insertData(qint64 folderId, const StoredProtocol& row);

@@ -103,6 +103,15 @@ bool ResultStoreSearch::keptRows(ResultStoreDb& db, int32_t from, int32_t to,
     return db.searchRows(kind_, from, to, criteria_, take);
 }
 
+bool ResultStoreSearch::folderRows(ResultStoreDb& db, qint64 folderId, std::vector<StoredProtocol>* out)
+{
+    out->clear();
+    if (!exact_)
+        return db.rowsOfFolder(folderId, kind_, out);
+    return db.searchRows(
+        kind_, 0, 0, criteria_, [out](qint64, StoredProtocol&& row) { out->push_back(std::move(row)); }, folderId);
+}
+
 bool ResultStoreSearch::fetchKept()
 {
     fetched_ = true;
@@ -128,10 +137,11 @@ bool ResultStoreSearch::rows(qint64 folderId, std::vector<StoredProtocol>* out)
     out->clear();
     if (!usable_)
         return false;
-    if (!exact_) {
+    if (!exact_ || !ResultStoreDb::searchNarrows(criteria_)) {
+        // Folder by folder as the search lists them: the rows of the folder the criteria keep.
         bool ok = false;
         session_->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
-            ok = db.rowsOfFolder(folderId, kind_, out);
+            ok = folderRows(db, folderId, out);
         });
         if (!ok)
             return false;
@@ -162,14 +172,16 @@ bool ResultStoreSearch::otherLineRows(const QStringList& lines, const TakeLineRo
 {
     if (!usable_ || lines.isEmpty())
         return usable_;
-    // With criteria: one statement for every line at once, and the folders of the rows it keeps alone
-    // (a month of many lines holds thousands of folders, and one part serial lies in one). Without: the folders of the lines in the days, read row by row below.
+    // With criteria that narrow through an index: one statement for every line at once, and the
+    // folders of the rows it keeps alone (a month of many lines holds thousands of folders, and one
+    // part serial lies in one). Otherwise: the folders of the lines in the days, and each one's rows
+    // (those the criteria keep) read below.
     QHash<qint64, StoredFolder> folders;
     QHash<qint64, std::vector<StoredProtocol>> kept;
-    const bool criteria = exact_;
+    const bool narrowed = exact_ && ResultStoreDb::searchNarrows(criteria_);
     bool ok = false;
     session_->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
-        if (!criteria) {
+        if (!narrowed) {
             ok = db.foldersOfAllLines(from_, to_, &folders);
             return;
         }
@@ -205,9 +217,9 @@ bool ResultStoreSearch::otherLineRows(const QStringList& lines, const TakeLineRo
             continue;
         for (const StoredFolder* f : it->second) {
             rows.clear();
-            if (!criteria) {
+            if (!narrowed) {
                 session_->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
-                    ok = db.rowsOfFolder(f->id, kind_, &rows);
+                    ok = folderRows(db, f->id, &rows);
                 });
                 if (!ok)
                     return false;

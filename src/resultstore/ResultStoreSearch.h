@@ -4,8 +4,10 @@
 // their files: a leaf folder whose stamp moved on since its rows were made whole (files added, removed
 // or put in place by hand) is read again first, and one that cannot be made whole is walked. The store
 // hands the rows of each leaf folder in the order the walk lists its files; with the search's criteria
-// it hands exactly the rows they keep (and those of damaged files), found by one statement over the
-// days with every criterion in it (ResultStoreDb::searchRows): the search lists them untested.
+// it hands exactly the rows they keep (and those of damaged files), found by statements with every
+// criterion in them (ResultStoreDb::searchRows): the search lists them untested. Where a criterion
+// narrows the rows through its column's index, one statement finds them over the days; otherwise one
+// statement a folder gives that folder's rows as the search comes to it.
 //
 // A store on a server holds the rows of other lines too: the search hands them, line by line and in
 // each line in the walk's order, straight from the store (their files lie on other computers). Every
@@ -56,7 +58,7 @@ public:
     /// true when the search is cancelled.
     void setBetween(std::function<bool()> between) { between_ = std::move(between); }
     /// Rows handed out are exactly those every criterion keeps (and those of damaged files), found by
-    /// one statement over the search's days (set before the first rows() call). The rows need no test
+    /// statements with every criterion in them (set before the first rows() call). The rows need no test
     /// of their own then; without criteria every row of a folder is handed out.
     void setCriteria(StoreCriteria criteria)
     {
@@ -76,6 +78,8 @@ public:
 
 private:
     bool fetchKept();
+    /// The rows of one folder (those the criteria keep where they are set), in no particular order.
+    bool folderRows(ResultStoreDb& db, qint64 folderId, std::vector<StoredProtocol>* out);
     /// The rows the criteria keep in the days of every line: (folder id, row) to take.
     bool keptRows(ResultStoreDb& db, int32_t from, int32_t to,
                       const std::function<void(qint64 folderId, StoredProtocol&& row)>& take);
