@@ -1598,9 +1598,12 @@ bool ResultStoreDb::searchRows(ProtocolKind kind, int32_t from, int32_t to, cons
                         + ListedExpression(static_cast<ListedValue>(v), engine_.textPositionFunction())
                         + (regex ? QStringLiteral(" ~ ?") : QStringLiteral(" GLOB ?"));
         // What the search lists of a row: its name, state and values (not its stamps).
+        // A folder's rows by the folder alone, so that the folder's own index is the one taken (with the
+        // kind bound besides, SQLite takes a criterion's index, led by the kind, and reads all of it);
+        // a folder holds few files of the other kind.
         if (folderId != 0)
-            return QStringLiteral("SELECT p.folder_id, p.name, p.state, p.listed FROM protocols p WHERE p.folder_id = ? "
-                                  "AND p.kind = ? AND (p.state = ")
+            return QStringLiteral("SELECT p.folder_id, p.name, p.state, p.listed, p.kind FROM protocols p WHERE "
+                                  "p.folder_id = ? AND (p.state = ")
                    + QString::number(static_cast<int>(StoredState::Damaged)) + QStringLiteral(" OR (p.state = ")
                    + QString::number(static_cast<int>(StoredState::Protocol)) + keep + QStringLiteral("))");
         // The rows of damaged files (through their own index), and the rows the criteria keep.
@@ -1613,7 +1616,6 @@ bool ResultStoreDb::searchRows(ProtocolKind kind, int32_t from, int32_t to, cons
     int i = 0;
     if (folderId != 0) {
         q.bindValue(i++, folderId);
-        q.bindValue(i++, static_cast<int>(kind));
     } else {
         for (int branch = 0; branch < 2; ++branch) {
             q.bindValue(i++, static_cast<int>(kind));
@@ -1635,7 +1637,10 @@ bool ResultStoreDb::searchRows(ProtocolKind kind, int32_t from, int32_t to, cons
             q.bindValue(i++, Bound(patterns[static_cast<size_t>(v)]));
     if (!run(q))
         return false;
+    const int kindNumber = static_cast<int>(kind);
     while (next(q)) {
+        if (folderId != 0 && q.value(4).toInt() != kindNumber)
+            continue;
         StoredProtocol p;
         p.kind = kind;
         p.name = q.value(1).toString();
