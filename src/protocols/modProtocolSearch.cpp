@@ -590,55 +590,40 @@ bool TestFile(const IniSections& h, HeaderFilter& filter, HitCells* row)
     return TestSource(HeadSource(h, filter.group), filter, row);
 }
 
-/// What the results store may hand the search of its rows: those whose value of the most telling
-/// criterion can match (an exact value first, then the longest plain beginning of a pattern, then the
-/// not-good results alone); every row when no criterion narrows, or a pattern is malformed (which fails
-/// where the walk fails: at the first file that reaches its test).
-StoreNarrowing NarrowingFor(HeaderFilter& filter)
+/// Every criterion of a filter as the store's one statement tests it; false when a pattern is
+/// malformed (the rows are tested here then, so that it fails where the walk fails: at the first file
+/// that reaches its test).
+bool CriteriaFor(HeaderFilter& filter, StoreCriteria* criteria)
 {
-    StoreNarrowing none;
     for (int slot = 0; slot < kPatternSlots; ++slot)
         if (!PatternOf(filter, slot).ready())
-            return none;
+            return false;
+    criteria->results = filter.resultChoice == kResultOnlyOk    ? StoreCriteria::Results::NoNotGood
+                        : filter.resultChoice == kResultOnlyNok ? StoreCriteria::Results::NoGood
+                                                                : StoreCriteria::Results::All;
     const ListedValue station = filter.stationKind == kStationByName     ? kValueCaption
                                 : filter.stationKind == kStationBySerial ? kValueDevice
                                                                          : kValueGroupCaption;
-    const std::pair<int, ListedValue> order[] = {{kSerialPattern, kValueIndex},       {kChargePattern, kValueBatch},
-                                                 {kComponentPattern, kValueComponent}, {kStationPattern, station},
-                                                 {kProgramNamePattern, kValueProgramName},
-                                                 {kProgramNoPattern, kValueProgramNo}};
-    StoreNarrowing best;
-    qsizetype bestLength = 1;  // a beginning of one character narrows too little
-    for (const auto& [slot, value] : order) {
+    const std::pair<int, ListedValue> values[] = {{kChargePattern, kValueBatch},       {kSerialPattern, kValueIndex},
+                                                  {kComponentPattern, kValueComponent}, {kProgramNamePattern, kValueProgramName},
+                                                  {kProgramNoPattern, kValueProgramNo}, {kStationPattern, station}};
+    criteria->matches.clear();
+    for (const auto& [slot, value] : values) {
+        // The group search tests neither the program nor the station.
         if (filter.group && (slot == kStationPattern || slot == kProgramNamePattern || slot == kProgramNoPattern))
             continue;
-        QString prefix;
-        bool whole = false;
-        if (StoreColumnOf(value).isEmpty() || !LikeLiteralPrefix(PatternOf(filter, slot).text(), &prefix, &whole))
-            continue;
-        if (whole) {
-            StoreNarrowing n;
-            n.column = StoreColumnOf(value);
-            n.ranges.push_back(PrefixRange(prefix, true));
-            return n;
-        }
-        if (prefix.size() > bestLength) {
-            bestLength = prefix.size();
-            best.column = StoreColumnOf(value);
-            best.ranges = {PrefixRange(prefix, false)};
-        }
+        if (!PatternOf(filter, slot).ready()->matchesEverything())
+            criteria->matches.push_back({value, PatternOf(filter, slot).text()});
     }
-    if (!best.column.isEmpty())
-        return best;
-    if (filter.resultChoice == kResultOnlyNok) {
-        // Every result that does not begin with "IO": before it, and from the first text beyond it.
-        StoreNarrowing n;
-        n.column = StoreColumnOf(kValueResult);
-        n.ranges.push_back({QString(QLatin1String("")), QStringLiteral("IO"), false});
-        n.ranges.push_back({QStringLiteral("IP"), QString(), false});
-        return n;
-    }
-    return none;
+    return true;
+}
+
+/// The cells of a row the store found by every criterion (StoreCriteria): read as a file's head is
+/// read by the test, without testing anything again.
+template <typename Source>
+void ListSource(const Source& src, HeaderFilter& filter, HitCells* row)
+{
+    TestValues(src, filter.group, kResultBoth, filter.stationKind, [](int, const QString&) { return 1; }, row);
 }
 
 /// A filter's patterns made for helper threads (null: malformed, left to the walk), and the rest of
@@ -941,9 +926,10 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
         std::optional<ResultStoreSearch> store;
         if (ResultStore::instance().answersSearches()) {
             store.emplace(root, kind, from, to);
-            if (store->usable())
-                store->setNarrowing(NarrowingFor(filter));
-            else
+            StoreCriteria criteria;
+            if (store->usable() && CriteriaFor(filter, &criteria))
+                store->setCriteria(std::move(criteria));
+            else if (!store->usable())
                 store.reset();
         }
         // The lines of a store of many lines: this line's files (the walk, helped by the store), and the
@@ -1087,7 +1073,9 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
                             addFound(own, true, p.name, leaf, QString());
                         } else if (p.state == StoredState::Protocol) {
                             const StoredSource src(p);
-                            if (TestSource(src, filter, &own))
+                            if (store->exact())
+                                ListSource(src, filter, &own);
+                            if (store->exact() || TestSource(src, filter, &own))
                                 addFound(own, false, p.name, leaf,
                                          filter.group ? ProtocolCycleTimeText(src.value(kValueCircle)) : QString());
                         }
@@ -1136,7 +1124,9 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
                         addLineFound(own, true, p.name, relative, lineRoot, folder.line, QString());
                     } else if (p.state == StoredState::Protocol) {
                         const StoredSource src(p);
-                        if (TestSource(src, filter, &own))
+                        if (store->exact())
+                            ListSource(src, filter, &own);
+                        if (store->exact() || TestSource(src, filter, &own))
                             addLineFound(own, false, p.name, relative, lineRoot, folder.line,
                                          filter.group ? ProtocolCycleTimeText(src.value(kValueCircle)) : QString());
                     }

@@ -17,8 +17,9 @@
 // criteria, with "Damaged" in its result column and nothing else of it: opening it names the damage.
 // Where the results store (src/resultstore) is on and root is its data folder, the days it covers are
 // answered from it: a leaf folder whose entries changed since its rows were stored is read again first,
-// and the store's rows are tested by the same code as the files' heads, so that the rows, their order
-// and their columns are the walk's; the days it does not cover are walked.
+// and one statement with every criterion in it gives the rows (the patterns translated to the engine's
+// own, exactly as this search matches them), listed by the same code as the files' heads, so that the
+// rows, their order and their columns are the walk's; the days it does not cover are walked.
 // The procedures write into a row model and reach the window (progress dialog, pending messages,
 // column sizes, open button) through a ProtocolSearchSink; they keep nothing between calls.
 

@@ -4,6 +4,7 @@
 #include "platform/PlatformStreamSocket.h"
 #include "resultstore/ResultStoreConnection.h"
 #include "resultstore/ResultStoreFileGuard.h"
+#include "resultstore/ResultStorePatterns.h"
 #include "toolbox/modText.h"
 
 #include <QAtomicInteger>
@@ -34,9 +35,6 @@
 namespace tormelle {
 
 namespace {
-
-/// The columns a row is read with for a search (readRow), after its folder's id.
-const QString kRowColumns = QStringLiteral("name, kind, day, state, size, modified, changed, listed");
 
 /// A text as a bound value: never null (a null text binds as NULL, which no value equals).
 QString Bound(const QString& text) { return text.isNull() ? QString(QLatin1String("")) : text; }
@@ -79,13 +77,14 @@ enum Slot {
     kRetentionNames,
     kRetentionDays,
     kRetentionFolders,
-    kRangeFirst = 100,  ///< the range statements, one slot per form
     kRowsInsertFirst = 200,     ///< rows added at once: one slot per power of two of rows
     kFoldersByPathFirst = 300,  ///< folders read at once, the same
     kFoldersMoveFirst = 400,    ///< folders' states moved at once, the same
     kCycleValuesFirst = 500,    ///< a cycle's values added at once, the same
     kCycleMembersFirst = 600,   ///< a group's members added at once, the same
     kMemberValuesFirst = 700,   ///< a group's members' values added at once, the same
+    kPatternKeeps = 800,
+    kSearchFirst = 1 << 22,     ///< the search's statements, one slot per form of the criteria
 };
 
 /// The meta row that names the store's own line (under the empty line).
@@ -1723,22 +1722,6 @@ bool ResultStoreDb::rowStamps(qint64 folderId, QHash<QString, StoredProtocol>* o
     return true;
 }
 
-StoredProtocol ResultStoreDb::readRow(const QSqlQuery& q, int first)
-{
-    StoredProtocol p;
-    int i = first;
-    p.name = q.value(i++).toString();
-    p.kind = static_cast<ProtocolKind>(q.value(i++).toInt());
-    p.day = q.value(i++).toInt();
-    p.state = static_cast<StoredState>(q.value(i++).toInt());
-    p.stamp.size = q.value(i++).toLongLong();
-    p.stamp.modified = q.value(i++).toLongLong();
-    p.stamp.changed = q.value(i++).toLongLong();
-    if (!UnpackListedValues(q.value(i).toString(), &p.values))
-        p.state = StoredState::Unreadable;
-    return p;
-}
-
 bool ResultStoreDb::rowsOfFolder(qint64 folderId, ProtocolKind kind, std::vector<StoredProtocol>* out)
 {
     out->clear();
@@ -1766,59 +1749,189 @@ bool ResultStoreDb::rowsOfFolder(qint64 folderId, ProtocolKind kind, std::vector
     return true;
 }
 
-bool ResultStoreDb::rowsInRange(ProtocolKind kind, int32_t from, int32_t to, const QString& column, const QString& low,
-                                const QString& high, bool exact, bool damagedOnly,
-                                const std::function<void(qint64 folderId, StoredProtocol&& row)>& take)
+namespace {
+
+/// The expression of a listed value in a row of protocols: its column, or for a value without one
+/// (the program number, the group caption) its text taken out of the packed listed values (each as
+/// its length, ":" and its characters; the values in the order of ListedValue).
+QString ListedExpression(ListedValue value, const QString& position)
 {
-    // The column is one of the store's own (never a text from outside); every value is bound.
-    int form = 0;
-    QString condition;
-    if (damagedOnly) {
-        form = 1;
-        condition = QStringLiteral(" AND state <> 0");
-    } else if (!column.isEmpty()) {
-        int index = -1;
-        for (size_t k = 0; k < std::size(kIndexedColumns); ++k)
-            if (column == QLatin1String(kIndexedColumns[k].column))
-                index = static_cast<int>(k);
-        if (index < 0)
-            return false;
-        // The folded form of the column (as its index holds it) against the folded value.
-        const bool folds = kIndexedColumns[static_cast<size_t>(index)].foldsCase;
-        const QString c = folds ? engine_.caseFolded(column) : column;
-        const QString v = folds ? engine_.caseFolded(QStringLiteral("?")) : QStringLiteral("?");
-        form = 2 + index * 3 + (exact ? 0 : high.isEmpty() ? 1 : 2);
-        if (exact)
-            condition = QStringLiteral(" AND ") + c + QStringLiteral(" = ") + v;
-        else if (high.isEmpty())
-            condition = QStringLiteral(" AND ") + c + QStringLiteral(" >= ") + v;
-        else
-            condition = QStringLiteral(" AND ") + c + QStringLiteral(" >= ") + v + QStringLiteral(" AND ") + c
-                        + QStringLiteral(" < ") + v;
+    for (const IndexedColumn& c : kIndexedColumns)
+        if (c.value == value)
+            return QLatin1String(c.column);
+    const QString n = QString::number(static_cast<int>(value));
+    const QString colon = position + QStringLiteral("(substr(p.listed, f.at), ':')");
+    const QString length = QStringLiteral("CAST(substr(p.listed, f.at, ") + colon + QStringLiteral(" - 1) AS INTEGER)");
+    return QStringLiteral("(WITH RECURSIVE f(k, at) AS (SELECT 0, 1 UNION ALL SELECT f.k + 1, f.at + ") + colon
+           + QStringLiteral(" + ") + length + QStringLiteral(" FROM f WHERE f.k < ") + n
+           + QStringLiteral(") SELECT substr(p.listed, f.at + ") + colon + QStringLiteral(", ") + length
+           + QStringLiteral(") FROM f WHERE f.k = ") + n + QLatin1Char(')');
+}
+
+/// The index through which the search's statement narrows its rows besides the criteria: the column
+/// (its number in kIndexedColumns) of the longest plain beginning of a pattern (a whole value first),
+/// compared without regard to case, and its range; -1 when no pattern has one that narrows.
+int SearchNarrowing(const StoreCriteria& criteria, StoreRange* narrow)
+{
+    int column = -1;
+    qsizetype length = 1;  // a beginning of one character narrows too little
+    for (const StoreCriteria::Match& m : criteria.matches) {
+        for (size_t k = 0; k < std::size(kIndexedColumns); ++k) {
+            QString prefix;
+            bool whole = false;
+            if (kIndexedColumns[k].value != m.value || !kIndexedColumns[k].foldsCase
+                || !LikeLiteralPrefix(m.pattern, &prefix, &whole))
+                continue;
+            if ((whole && !narrow->exact) || (!narrow->exact && prefix.size() > length)) {
+                column = static_cast<int>(k);
+                *narrow = PrefixRange(prefix, whole);
+                length = prefix.size();
+            }
+        }
     }
-    QSqlQuery& q = prepared(kRangeFirst + form, [&] { return QString(QStringLiteral("SELECT folder_id, ") + kRowColumns
-                                                    + QStringLiteral(" FROM protocols WHERE kind = ?") + condition
-                                                    + QStringLiteral(" AND day BETWEEN ? AND ?")); });
+    return column;
+}
+
+}  // namespace
+
+bool ResultStoreDb::searchNarrows(const StoreCriteria& criteria)
+{
+    StoreRange range;
+    return SearchNarrowing(criteria, &range) >= 0;
+}
+
+bool ResultStoreDb::searchRows(ProtocolKind kind, int32_t from, int32_t to, const StoreCriteria& criteria,
+                               const std::function<void(qint64 folderId, StoredProtocol&& row)>& take, qint64 folderId)
+{
+    // The statement's text is the store's own for the form of the criteria (which values are tested,
+    // which results are kept); every pattern and value is bound.
+    const bool regex = engine_.regexPatterns();
+    std::vector<QString> patterns(kListedValueCount);
+    std::vector<bool> tested(kListedValueCount, false);
+    bool never = false;
+    for (const StoreCriteria::Match& m : criteria.matches) {
+        const LikePattern pattern(m.pattern);
+        if (pattern.matchesEverything())
+            continue;
+        QString text;
+        if (!StorePatternText(pattern, regex, &text)) {
+            never = true;
+            continue;
+        }
+        const size_t v = static_cast<size_t>(m.value);
+        if (tested[v])
+            return false;  // one pattern a value (as the search form gives them)
+        tested[v] = true;
+        patterns[v] = text;
+    }
+    StoreRange narrow;
+    const int narrowColumn = folderId != 0 ? -1 : SearchNarrowing(criteria, &narrow);
+    const int narrowForm = narrowColumn < 0 ? 0 : narrow.exact ? 1 : narrow.high.isEmpty() ? 2 : 3;
+    int form = static_cast<int>(criteria.results) | (never ? 4 : 0);
+    for (int v = 0; v < kListedValueCount; ++v)
+        if (tested[static_cast<size_t>(v)])
+            form |= 8 << v;
+    form |= (narrowColumn + 1) << 16 | narrowForm << 20 | (folderId != 0 ? 1 << 22 : 0);
+    QSqlQuery& q = prepared(kSearchFirst + form, [&] {
+        QString keep;
+        if (narrowColumn >= 0) {
+            const QString c = engine_.caseFolded(QStringLiteral("p.") + QLatin1String(kIndexedColumns[narrowColumn].column));
+            const QString v = engine_.caseFolded(QStringLiteral("?"));
+            if (narrowForm == 1)
+                keep += QStringLiteral(" AND ") + c + QStringLiteral(" = ") + v;
+            else
+                keep += QStringLiteral(" AND ") + c + QStringLiteral(" >= ") + v;
+            if (narrowForm == 3)
+                keep += QStringLiteral(" AND ") + c + QStringLiteral(" < ") + v;
+        }
+        if (criteria.results == StoreCriteria::Results::NoNotGood || criteria.results == StoreCriteria::Results::NoGood)
+            keep += QStringLiteral(" AND substr(p.result, 1, 2) <> ?");
+        if (never)
+            keep += QStringLiteral(" AND 1 = 0");
+        for (int v = 0; v < kListedValueCount; ++v)
+            if (tested[static_cast<size_t>(v)])
+                keep += QStringLiteral(" AND ")
+                        + ListedExpression(static_cast<ListedValue>(v), engine_.textPositionFunction())
+                        + (regex ? QStringLiteral(" ~ ?") : QStringLiteral(" GLOB ?"));
+        // What the search lists of a row: its name, state and values (not its stamps).
+        // A folder's rows by the folder alone, so that the folder's own index is the one taken (with the
+        // kind bound besides, SQLite takes a criterion's index, led by the kind, and reads all of it);
+        // a folder holds few files of the other kind.
+        if (folderId != 0)
+            return QStringLiteral("SELECT p.folder_id, p.name, p.state, p.listed, p.kind FROM protocols p WHERE "
+                                  "p.folder_id = ? AND (p.state = ")
+                   + QString::number(static_cast<int>(StoredState::Damaged)) + QStringLiteral(" OR (p.state = ")
+                   + QString::number(static_cast<int>(StoredState::Protocol)) + keep + QStringLiteral("))");
+        // The rows of damaged files (through their own index), and the rows the criteria keep.
+        const QString select = QStringLiteral("SELECT p.folder_id, p.name, p.state, p.listed FROM protocols p "
+                                              "WHERE p.kind = ? AND p.day BETWEEN ? AND ? AND ");
+        return select + QStringLiteral("p.state <> 0 AND p.state = ")
+               + QString::number(static_cast<int>(StoredState::Damaged)) + QStringLiteral(" UNION ALL ") + select
+               + QStringLiteral("p.state = ") + QString::number(static_cast<int>(StoredState::Protocol)) + keep;
+    });
     int i = 0;
-    q.bindValue(i++, static_cast<int>(kind));
-    if (form >= 2) {
-        q.bindValue(i++, Bound(low));
-        if (!exact && !high.isEmpty())
-            q.bindValue(i++, Bound(high));
+    if (folderId != 0) {
+        q.bindValue(i++, folderId);
+    } else {
+        for (int branch = 0; branch < 2; ++branch) {
+            q.bindValue(i++, static_cast<int>(kind));
+            q.bindValue(i++, from);
+            q.bindValue(i++, to);
+        }
     }
-    q.bindValue(i++, from);
-    q.bindValue(i++, to);
+    if (narrowColumn >= 0) {
+        q.bindValue(i++, Bound(narrow.low));
+        if (narrowForm == 3)
+            q.bindValue(i++, Bound(narrow.high));
+    }
+    if (criteria.results == StoreCriteria::Results::NoNotGood)
+        q.bindValue(i++, QStringLiteral("NI"));
+    else if (criteria.results == StoreCriteria::Results::NoGood)
+        q.bindValue(i++, QStringLiteral("IO"));
+    for (int v = 0; v < kListedValueCount; ++v)
+        if (tested[static_cast<size_t>(v)])
+            q.bindValue(i++, Bound(patterns[static_cast<size_t>(v)]));
     if (!run(q))
         return false;
+    const int kindNumber = static_cast<int>(kind);
     while (next(q)) {
-        const qint64 folderId = q.value(0).toLongLong();
-        take(folderId, readRow(q, 1));
+        if (folderId != 0 && q.value(4).toInt() != kindNumber)
+            continue;
+        StoredProtocol p;
+        p.kind = kind;
+        p.name = q.value(1).toString();
+        p.state = static_cast<StoredState>(q.value(2).toInt());
+        // A row whose values cannot be read back is read from its file at the next look.
+        if (!UnpackListedValues(q.value(3).toString(), &p.values))
+            p.state = StoredState::Unreadable;
+        take(q.value(0).toLongLong(), std::move(p));
     }
     const bool failed = q.lastError().isValid();
     if (failed)
         noteFault(q.lastError());
     q.finish();
     return !failed;
+}
+
+bool ResultStoreDb::patternKeeps(const QString& value, const QString& pattern, bool* keeps)
+{
+    const bool regex = engine_.regexPatterns();
+    QString text;
+    if (!StorePatternText(LikePattern(pattern), regex, &text)) {
+        *keeps = false;
+        return true;
+    }
+    QSqlQuery& q = prepared(kPatternKeeps, [&] {
+        return regex ? QStringLiteral("SELECT CASE WHEN CAST(? AS TEXT) COLLATE \"C\" ~ CAST(? AS TEXT) THEN 1 ELSE 0 END")
+                     : QStringLiteral("SELECT CASE WHEN CAST(? AS TEXT) GLOB CAST(? AS TEXT) THEN 1 ELSE 0 END");
+    });
+    q.bindValue(0, Bound(value));
+    q.bindValue(1, Bound(text));
+    if (!run(q) || !next(q))
+        return false;
+    *keeps = q.value(0).toInt() == 1;
+    q.finish();
+    return true;
 }
 
 bool ResultStoreDb::makeCriteriaIndexes()

@@ -45,6 +45,20 @@ struct StoredProtocol {
     std::shared_ptr<const CycleAsData> data;
 };
 
+/// Every criterion of one search as one statement tests it on the rows as the lists show them.
+struct StoreCriteria {
+    /// The results kept: every one, none that begins with "NI" (the good and the unjudged), none that
+    /// begins with "IO" (the not good and the unjudged).
+    enum class Results : uint8_t { All, NoNotGood, NoGood };
+    Results results = Results::All;
+    /// A listed value and the list's pattern it must match (well formed; "*" alone needs no entry).
+    struct Match {
+        ListedValue value;
+        QString pattern;
+    };
+    std::vector<Match> matches;
+};
+
 /// How a folder's stamp was taken, and so how far it is trusted.
 enum class StampState : uint8_t {
     Settled = 0,  ///< taken by a listing when the folder had been quiet for the settling time: trusted
@@ -178,12 +192,19 @@ public:
     bool rowStamps(qint64 folderId, QHash<QString, StoredProtocol>* out);
     /// The rows of a folder of one kind with their values, in no particular order.
     bool rowsOfFolder(qint64 folderId, ProtocolKind kind, std::vector<StoredProtocol>* out);
-    /// The rows of this line's folders in the day range whose column lies in [low, high) compared
-    /// without regard to case (an empty high: no upper bound; an empty column: every row), with their
-    /// folder ids; `damagedOnly` gives the rows of damaged and unreadable files alone.
-    bool rowsInRange(ProtocolKind kind, int32_t from, int32_t to, const QString& column, const QString& low,
-                     const QString& high, bool exact, bool damagedOnly,
-                     const std::function<void(qint64 folderId, StoredProtocol&& row)>& take);
+    /// The rows of one kind in the day range that every criterion keeps (and those of damaged files
+    /// whatever the criteria), with their folder ids, from one statement with bound values; in no
+    /// particular order.
+    /// With a folder's id: the rows of that folder alone (from and to are not looked at).
+    bool searchRows(ProtocolKind kind, int32_t from, int32_t to, const StoreCriteria& criteria,
+                    const std::function<void(qint64 folderId, StoredProtocol&& row)>& take, qint64 folderId = 0);
+    /// Whether searchRows over days narrows the rows through a criterion's index (a plain beginning of
+    /// a pattern): without, the rows of every folder of the days are read, and reading them folder by
+    /// folder lists the first ones sooner.
+    static bool searchNarrows(const StoreCriteria& criteria);
+    /// Whether the engine's match of a list's pattern (well formed) keeps a value, as searchRows tests
+    /// it; false when the statement fails.
+    bool patternKeeps(const QString& value, const QString& pattern, bool* keeps);
 
     /// The most pages the store may take from now on (0: as many as the engine allows).
     bool setMaxPages(qint64 pages);
@@ -275,7 +296,6 @@ private:
     bool runText(const QString& sql);
     void noteFault(const QSqlError& e);
     bool makeSchema(bool create);
-    StoredProtocol readRow(const QSqlQuery& q, int first);
     /// The data rows of a protocol row (cycles, cycle_values, cycle_members, cycle_member_values) added,
     /// or removed.
     bool insertData(qint64 folderId, const StoredProtocol& row);

@@ -148,6 +148,8 @@ public:
     }
 
     QString caseFolded(const QString& expression) const override { return expression; }
+    bool regexPatterns() const override { return false; }
+    QString textPositionFunction() const override { return QStringLiteral("instr"); }
 
     StoreFault classify(const QSqlError& error) const override
     {

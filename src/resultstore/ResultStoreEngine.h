@@ -53,8 +53,8 @@ namespace tormelle {
 
 /// The columns of the search's criteria, each with an index of its own: the result, and every criterion
 /// but the program number (three characters of a few values) and the group caption (a station criterion
-/// of its own kind); those are tested on the rows the other criteria and the dates leave. Each index
-/// costs every row added its upkeep. Every value the search lists is kept besides, all in one column
+/// of its own kind); the search's statement takes those out of the listed values. Each index costs
+/// every row added its upkeep. Every value the search lists is kept besides, all in one column
 /// ("listed"), which is what a search reads of a row.
 struct IndexedColumn {
     ListedValue value;
@@ -200,8 +200,14 @@ public:
     /// stores.
     virtual QStringList sideBuildStatements(bool begin) const = 0;
     /// An expression (a column or a bound value's mark) as it is compared without regard to case, for
-    /// narrowing a criterion by its column (itself where the column's collation ignores case).
+    /// narrowing the search's rows by a criterion's column (itself where the column's collation ignores
+    /// case).
     virtual QString caseFolded(const QString& expression) const = 0;
+    /// Whether the engine matches the search's patterns as regular expressions ("~", a server) rather
+    /// than as GLOB patterns (SQLite); see StorePatternText.
+    virtual bool regexPatterns() const = 0;
+    /// The function that gives where a text first stands in another (1 the first character, 0 nowhere).
+    virtual QString textPositionFunction() const = 0;
     /// What an error means to the store.
     virtual StoreFault classify(const QSqlError& error) const = 0;
     /// Whether the store is a file of its own (it can be checked for, put aside when damaged and made

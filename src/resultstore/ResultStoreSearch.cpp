@@ -20,46 +20,6 @@ void SortAsWalked(std::vector<StoredProtocol>* rows)
 
 }  // namespace
 
-bool LikeLiteralPrefix(const QString& pattern, QString* prefix, bool* whole)
-{
-    prefix->clear();
-    *whole = true;
-    for (const QChar c : pattern) {
-        const char16_t u = c.unicode();
-        if (u == u'*' || u == u'?' || u == u'#' || u == u'[' || u >= 0x80 || u < 0x20) {
-            *whole = false;
-            break;
-        }
-        prefix->append(c);
-    }
-    return *whole || !prefix->isEmpty();
-}
-
-StoreNarrowing::Range PrefixRange(const QString& prefix, bool whole)
-{
-    StoreNarrowing::Range r;
-    r.low = prefix;
-    r.exact = whole;
-    if (!whole && !prefix.isEmpty()) {
-        // The first text beyond every text that begins with the prefix in either case.
-        QString high = prefix.toLower();
-        const char16_t last = high.back().unicode();
-        if (last < 0x7E) {
-            high.back() = QChar(static_cast<char16_t>(last + 1));
-            r.high = high;
-        }
-    }
-    return r;
-}
-
-QString StoreColumnOf(ListedValue value)
-{
-    for (const IndexedColumn& c : kIndexedColumns)
-        if (c.value == value)
-            return QLatin1String(c.column);
-    return QString();
-}
-
 ResultStoreSearch::ResultStoreSearch(const QString& root, ProtocolKind kind, int32_t from, int32_t to)
     : kind_(kind)
     , from_(from)
@@ -137,39 +97,37 @@ qint64 ResultStoreSearch::prepareLeaf(int32_t day, const QString& folderPath)
 
 qint64 ResultStoreSearch::files(qint64 folderId) const { return files_.value(folderId, 0); }
 
-bool ResultStoreSearch::narrowedRows(ResultStoreDb& db, int32_t from, int32_t to,
+bool ResultStoreSearch::keptRows(ResultStoreDb& db, int32_t from, int32_t to,
                                      const std::function<void(qint64 folderId, StoredProtocol&& row)>& take)
 {
-    // The rows of damaged files are listed whatever the criteria.
-    if (!db.rowsInRange(kind_, from, to, QString(), QString(), QString(), false, true, take))
-        return false;
-    for (const StoreNarrowing::Range& r : narrowing_.ranges) {
-        const auto takeIntact = [&](qint64 folderId, StoredProtocol&& row) {
-            if (row.state == StoredState::Protocol)
-                take(folderId, std::move(row));
-        };
-        if (!db.rowsInRange(kind_, from, to, narrowing_.column, r.low, r.high, r.exact, false, takeIntact))
-            return false;
-    }
-    return true;
+    return db.searchRows(kind_, from, to, criteria_, take);
 }
 
-bool ResultStoreSearch::fetchNarrowed()
+bool ResultStoreSearch::folderRows(ResultStoreDb& db, qint64 folderId, std::vector<StoredProtocol>* out)
+{
+    out->clear();
+    if (!exact_)
+        return db.rowsOfFolder(folderId, kind_, out);
+    return db.searchRows(
+        kind_, 0, 0, criteria_, [out](qint64, StoredProtocol&& row) { out->push_back(std::move(row)); }, folderId);
+}
+
+bool ResultStoreSearch::fetchKept()
 {
     fetched_ = true;
     const auto take = [this](qint64 folderId, StoredProtocol&& row) {
         if (files_.contains(folderId))
-            narrowed_[folderId].push_back(std::move(row));
+            kept_[folderId].push_back(std::move(row));
     };
     bool ok = false;
     session_->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
-        ok = narrowedRows(db, firstDay_, lastDay_, take);
+        ok = keptRows(db, firstDay_, lastDay_, take);
     });
     if (!ok) {
         fetchFailed_ = true;
         return false;
     }
-    for (auto it = narrowed_.begin(); it != narrowed_.end(); ++it)
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
         SortAsWalked(&it.value());
     return true;
 }
@@ -179,10 +137,11 @@ bool ResultStoreSearch::rows(qint64 folderId, std::vector<StoredProtocol>* out)
     out->clear();
     if (!usable_)
         return false;
-    if (narrowing_.column.isEmpty()) {
+    if (!exact_ || !ResultStoreDb::searchNarrows(criteria_)) {
+        // Folder by folder as the search lists them: the rows of the folder the criteria keep.
         bool ok = false;
         session_->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
-            ok = db.rowsOfFolder(folderId, kind_, out);
+            ok = folderRows(db, folderId, out);
         });
         if (!ok)
             return false;
@@ -190,11 +149,11 @@ bool ResultStoreSearch::rows(qint64 folderId, std::vector<StoredProtocol>* out)
         return true;
     }
     if (!fetched_)
-        fetchNarrowed();
+        fetchKept();
     if (fetchFailed_)
         return false;
-    const auto it = narrowed_.find(folderId);
-    if (it != narrowed_.end())
+    const auto it = kept_.find(folderId);
+    if (it != kept_.end())
         out->swap(it.value());
     return true;
 }
@@ -213,25 +172,25 @@ bool ResultStoreSearch::otherLineRows(const QStringList& lines, const TakeLineRo
 {
     if (!usable_ || lines.isEmpty())
         return usable_;
-    // With a narrowing: one look through the criterion's index for every line at once, and the
-    // folders of the rows it finds alone (a month of many lines holds thousands of folders, and one
-    // part serial lies in one). Without: the folders of the lines in the days, read row by row below.
+    // With criteria that narrow through an index: one statement for every line at once, and the
+    // folders of the rows it keeps alone (a month of many lines holds thousands of folders, and one
+    // part serial lies in one). Otherwise: the folders of the lines in the days, and each one's rows
+    // (those the criteria keep) read below.
     QHash<qint64, StoredFolder> folders;
-    QHash<qint64, std::vector<StoredProtocol>> narrowed;
-    const bool narrowing = !narrowing_.column.isEmpty();
+    QHash<qint64, std::vector<StoredProtocol>> kept;
+    const bool narrowed = exact_ && ResultStoreDb::searchNarrows(criteria_);
     bool ok = false;
     session_->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
-        if (!narrowing) {
+        if (!narrowed) {
             ok = db.foldersOfAllLines(from_, to_, &folders);
             return;
         }
-        ok = narrowedRows(db, from_, to_,
-                          [&](qint64 folderId, StoredProtocol&& row) { narrowed[folderId].push_back(std::move(row)); });
+        ok = keptRows(db, from_, to_, [&](qint64 folderId, StoredProtocol&& row) { kept[folderId].push_back(std::move(row)); });
         if (!ok)
             return;
         std::vector<qint64> ids;
-        ids.reserve(static_cast<size_t>(narrowed.size()));
-        for (auto it = narrowed.cbegin(); it != narrowed.cend(); ++it)
+        ids.reserve(static_cast<size_t>(kept.size()));
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
             ids.push_back(it.key());
         std::sort(ids.begin(), ids.end());
         ok = db.foldersOfIds(ids, from_, to_, &folders);
@@ -258,15 +217,15 @@ bool ResultStoreSearch::otherLineRows(const QStringList& lines, const TakeLineRo
             continue;
         for (const StoredFolder* f : it->second) {
             rows.clear();
-            if (!narrowing) {
+            if (!narrowed) {
                 session_->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
-                    ok = db.rowsOfFolder(f->id, kind_, &rows);
+                    ok = folderRows(db, f->id, &rows);
                 });
                 if (!ok)
                     return false;
             } else {
-                const auto n = narrowed.find(f->id);
-                if (n == narrowed.end())
+                const auto n = kept.find(f->id);
+                if (n == kept.end())
                     continue;
                 rows.swap(n.value());
             }

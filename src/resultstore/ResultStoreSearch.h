@@ -3,9 +3,11 @@
 // ever; for a day the store covers it asks the store for the day's leaf folders instead of reading
 // their files: a leaf folder whose stamp moved on since its rows were made whole (files added, removed
 // or put in place by hand) is read again first, and one that cannot be made whole is walked. The store
-// hands the rows of each leaf folder in the order the walk lists its files; with a narrowing it hands
-// only rows whose value of one criterion can match (what the criteria keep is a part of them: the
-// search tests every row as it tests a file's head), found through that criterion's index.
+// hands the rows of each leaf folder in the order the walk lists its files; with the search's criteria
+// it hands exactly the rows they keep (and those of damaged files), found by statements with every
+// criterion in them (ResultStoreDb::searchRows): the search lists them untested. Where a criterion
+// narrows the rows through its column's index, one statement finds them over the days; otherwise one
+// statement a folder gives that folder's rows as the search comes to it.
 //
 // A store on a server holds the rows of other lines too: the search hands them, line by line and in
 // each line in the walk's order, straight from the store (their files lie on other computers). Every
@@ -23,29 +25,6 @@
 #include <vector>
 
 namespace tormelle {
-
-/// Rows of one criterion's column in ranges, compared without regard to case (the result as it is):
-/// the rows a search may keep at most.
-struct StoreNarrowing {
-    struct Range {
-        QString low;   ///< the first value (with exact: the value)
-        QString high;  ///< the first value beyond (empty: none)
-        bool exact = false;
-    };
-    QString column;  ///< the store's column; empty: every row
-    std::vector<Range> ranges;
-};
-
-/// What every value that a match pattern matches begins with, without regard to case: the pattern's
-/// plain characters up to its first wildcard ("*", "?", "#", "["), and of them only the plain letters,
-/// digits and signs (whose other case is one too). whole: the pattern is that text alone. False when
-/// there is no such beginning.
-bool LikeLiteralPrefix(const QString& pattern, QString* prefix, bool* whole);
-/// The range of values beginning with a prefix, compared without regard to case.
-StoreNarrowing::Range PrefixRange(const QString& prefix, bool whole);
-/// The store's column of a listed value with an index of its own (for narrowings); empty for a value
-/// without one.
-QString StoreColumnOf(ListedValue value);
 
 class ResultStoreSearch {
 public:
@@ -78,8 +57,16 @@ public:
     /// Called between runs of files while a folder is read again (it lets pending messages run);
     /// true when the search is cancelled.
     void setBetween(std::function<bool()> between) { between_ = std::move(between); }
-    /// Rows handed out must lie in the narrowing (set before the first rows() call).
-    void setNarrowing(StoreNarrowing narrowing) { narrowing_ = std::move(narrowing); }
+    /// Rows handed out are exactly those every criterion keeps (and those of damaged files), found by
+    /// statements with every criterion in them (set before the first rows() call). The rows need no test
+    /// of their own then; without criteria every row of a folder is handed out.
+    void setCriteria(StoreCriteria criteria)
+    {
+        criteria_ = std::move(criteria);
+        exact_ = true;
+    }
+    /// Whether the rows handed out are those the criteria keep (setCriteria).
+    bool exact() const { return exact_; }
     /// The rows of a prepared folder, in the walk's order of their names; false when the store cannot
     /// give them (the search walks the folder then).
     bool rows(qint64 folderId, std::vector<StoredProtocol>* out);
@@ -90,9 +77,11 @@ public:
     int foldersOfOtherLines() const { return otherFolders_; }
 
 private:
-    bool fetchNarrowed();
-    /// The narrowed rows of the days of every line: (folder id, row) to take.
-    bool narrowedRows(ResultStoreDb& db, int32_t from, int32_t to,
+    bool fetchKept();
+    /// The rows of one folder (those the criteria keep where they are set), in no particular order.
+    bool folderRows(ResultStoreDb& db, qint64 folderId, std::vector<StoredProtocol>* out);
+    /// The rows the criteria keep in the days of every line: (folder id, row) to take.
+    bool keptRows(ResultStoreDb& db, int32_t from, int32_t to,
                       const std::function<void(qint64 folderId, StoredProtocol&& row)>& take);
     std::unique_ptr<ResultStoreSession> session_;
     bool usable_ = false;
@@ -106,11 +95,12 @@ private:
     QHash<qint64, qint64> files_;  ///< prepared folder id -> files
     int32_t firstDay_ = 0;         ///< of the prepared folders
     int32_t lastDay_ = 0;
-    StoreNarrowing narrowing_;
+    StoreCriteria criteria_;
+    bool exact_ = false;
     std::function<bool()> between_;
     bool fetched_ = false;
     bool fetchFailed_ = false;
-    QHash<qint64, std::vector<StoredProtocol>> narrowed_;
+    QHash<qint64, std::vector<StoredProtocol>> kept_;
     int answered_ = 0;
     int read_ = 0;
     int otherFolders_ = 0;

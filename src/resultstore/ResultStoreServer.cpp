@@ -152,6 +152,9 @@ public:
         return QStringLiteral("lower(") + expression + QLatin1Char(')');
     }
 
+    bool regexPatterns() const override { return true; }
+    QString textPositionFunction() const override { return QStringLiteral("strpos"); }
+
     StoreFault classify(const QSqlError& error) const override
     {
         return ClassifyServerError(error.nativeErrorCode(), error.databaseText() + QLatin1Char(' ') + error.driverText(),

@@ -771,6 +771,8 @@ bool LikePattern::matches(const QString& value) const
     return p == m;
 }
 
+char16_t LikePattern::upperUnit(char16_t c) { return UpperUnit(QChar(c)); }
+
 bool Like(const QString& value, const QString& pattern) { return LikePattern(pattern).matches(value); }
 
 }  // namespace tormelle

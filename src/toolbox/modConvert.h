@@ -82,13 +82,21 @@ public:
     /// Whether the pattern is "*" alone (matches every value).
     bool matchesEverything() const { return everything_; }
 
-private:
+    /// One step of a pattern as it is matched against a value turned into upper case: a character (in
+    /// upper case), any one, one digit, one of a set of ranges of upper-case characters (or one outside
+    /// them), or any run of characters. Other matchers (a database's) are made from these.
     struct Token {
         enum Kind : unsigned char { Literal, Any, Digit, Set, Star } kind = Literal;
         bool negate = false;
         char16_t ch = 0;                                ///< Literal
         std::vector<std::pair<char16_t, char16_t>> ranges;  ///< Set
     };
+    const std::vector<Token>& tokens() const { return tokens_; }
+    /// The one character of a value the pattern compares (each character of a value is turned into
+    /// upper case alone).
+    static char16_t upperUnit(char16_t c);
+
+private:
     bool tokenMatches(const Token& t, char16_t c) const;
     std::vector<Token> tokens_;
     bool everything_ = false;

@@ -4,10 +4,13 @@
 // with quotes, percent signs and SQL words are stored and found as they are; days the store does not
 // cover are walked.
 
+#include "PatternCases.h"
+#include "SearchCases.h"
 #include "ProtocolFixtures.h"
 #include "StoreFixture.h"
 #include "protocols/modProtocolSearch.h"
 #include "resultstore/ProtocolListedValues.h"
+#include "resultstore/ResultStorePatterns.h"
 #include "resultstore/ResultStoreSearch.h"
 #include "resultstore/modResultStore.h"
 #include "records/AppSettings.h"
@@ -16,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -50,6 +54,8 @@ void ReplaceByHand(const QString& path, const QByteArray& bytes)
 
 }  // namespace
 
+class StoreSearchTest : public SearchCases<StoreTest> {};
+
 TEST_F(StoreTest, EveryProtocolWrittenGetsItsRowAndTheSearchAnswersFromTheStoreWithoutOpeningAFile)
 {
     StartStore();
@@ -75,77 +81,7 @@ TEST_F(StoreTest, EveryProtocolWrittenGetsItsRowAndTheSearchAnswersFromTheStoreW
     EXPECT_TRUE(notes.isEmpty());
 }
 
-TEST_F(StoreTest, RowsEqualTheWalkForEveryCriterionAndValue)
-{
-    // Values that a statement's text would break on: they go in and out as bound values.
-    const QStringList batches = {QStringLiteral("K07"), QStringLiteral("100%_x"), QStringLiteral("O'Brien \"x\""),
-                                 QStringLiteral("'; DROP TABLE protocols; --"), QStringLiteral("k07"),
-                                 QStringLiteral("Müller")};
-    const QStringList components = {QStringLiteral("Bearing"), QStringLiteral("bearing2"), QStringLiteral("Shaft")};
-    const QDate days[] = {QDate(2024, 3, 14), QDate(2024, 3, 15), QDate(2023, 12, 31)};
-    int n = 0;
-    for (const QDate& day : days)
-        for (const QString& component : components)
-            for (const QString& batch : batches) {
-                ++n;
-                const QString serial = n % 5 == 0 ? QStringLiteral("SELECT * FROM protocols") : QString::number(1000 + n);
-                Write(day, component, QString(batch).replace(QLatin1Char('/'), QLatin1Char('_')), serial,
-                      n % 4 == 0 ? QStringLiteral("NIO") : n % 7 == 0 ? QStringLiteral("IOW") : QStringLiteral("IO"),
-                      n % 3 == 0 ? QStringLiteral("87654321") : QStringLiteral("12345678"));
-            }
-    // A file that holds no protocol head, one of another kind in the same folder, one not in a leaf.
-    WriteTreeFile(root, QStringLiteral("2024/0315/Shaft/garbage.qpo"), "no head at all");
-    WriteTreeFile(root, QStringLiteral("2024/0315/Shaft/x.QPO"), Basic("NIO", "Shaft", "K07", "upper"));
-    WriteTreeFile(root, QStringLiteral("2024/0315/loose.qpo"), Basic("IO", "x", "K07", "loose"));
-    MakeTreeFolder(root, QStringLiteral("2024/0315/Shaft/folder.qpo"));
-    ASSERT_FALSE(WriteGroup(QDate(2024, 3, 15), QStringLiteral("G~1"), QStringLiteral("NIO"), QStringLiteral("1")).isEmpty());
-    ASSERT_FALSE(WriteGroup(QDate(2024, 3, 14), QStringLiteral("G~2"), QStringLiteral("IO"), QStringLiteral("2")).isEmpty());
-
-    StartStore();
-    ASSERT_TRUE(Build());
-    ASSERT_TRUE(WaitIdle());
-
-    const auto with = [](auto&& set) {
-        SearchCriteria c;
-        set(c);
-        return c;
-    };
-    const std::vector<SearchCriteria> table = {
-        {},
-        with([](SearchCriteria& c) { c.result = 0; }),
-        with([](SearchCriteria& c) { c.result = 1; }),
-        with([](SearchCriteria& c) { c.charge = QStringLiteral("K07"); }),
-        with([](SearchCriteria& c) { c.charge = QStringLiteral("k0*"); }),
-        with([](SearchCriteria& c) { c.charge = QStringLiteral("100%_x"); }),
-        with([](SearchCriteria& c) { c.charge = QStringLiteral("100%*"); }),
-        with([](SearchCriteria& c) { c.charge = QStringLiteral("O'Brien \"x\""); }),
-        with([](SearchCriteria& c) { c.charge = QStringLiteral("'; DROP TABLE protocols; --"); }),
-        with([](SearchCriteria& c) { c.charge = QStringLiteral("MÜLLER"); }),
-        with([](SearchCriteria& c) { c.charge = QStringLiteral("m*r"); }),
-        with([](SearchCriteria& c) { c.serial = QStringLiteral("1005"); }),
-        with([](SearchCriteria& c) { c.serial = QStringLiteral("10#5"); }),
-        with([](SearchCriteria& c) { c.serial = QStringLiteral("select * from protocols"); }),
-        with([](SearchCriteria& c) { c.serial = QStringLiteral("10[0-1]*"); }),
-        with([](SearchCriteria& c) { c.component = QStringLiteral("BEARING"); }),
-        with([](SearchCriteria& c) { c.component = QStringLiteral("bear*"); }),
-        with([](SearchCriteria& c) { c.station = QStringLiteral("87654321"); c.stationKind = 1; }),
-        with([](SearchCriteria& c) { c.station = QStringLiteral("Press*"); }),
-        with([](SearchCriteria& c) { c.station = QStringLiteral("Left"); c.stationKind = 2; }),
-        with([](SearchCriteria& c) { c.programName = QStringLiteral("RIVET"); }),
-        with([](SearchCriteria& c) { c.programNo = QStringLiteral("2"); }),
-        with([](SearchCriteria& c) { c.programNo = QStringLiteral("3"); }),
-        with([](SearchCriteria& c) { c.charge = QStringLiteral("[K"); }),  // malformed: fails where the walk fails
-        with([](SearchCriteria& c) { c.from = QStringLiteral("2024-03-15"); c.to = QStringLiteral("2024-03-15"); }),
-        with([](SearchCriteria& c) { c.from = QStringLiteral("2024-01-01"); c.result = 1; c.charge = QStringLiteral("K*"); }),
-    };
-    for (const SearchCriteria& c : table)
-        ExpectSameAsWalk(c, false, c.charge != QStringLiteral("[K"));
-    for (const SearchCriteria& c : {SearchCriteria{}, with([](SearchCriteria& c) { c.result = 1; }),
-                                    with([](SearchCriteria& c) { c.serial = QStringLiteral("2"); })})
-        ExpectSameAsWalk(c, true);
-    // The statement words were values: the store still holds every row.
-    EXPECT_GT(StoredRows(), 50);
-}
+TEST_F(StoreSearchTest, RowsEqualTheWalkForEveryCriterionAndValue) { RowsEqualTheWalkForEveryCriterionAndValue(); }
 
 TEST_F(StoreTest, FilesAddedDeletedAndReplacedByHandBetweenSearchesAreSeen)
 {
@@ -205,6 +141,16 @@ TEST_F(StoreTest, DaysTheStoreDoesNotCoverAreWalkedUntilItIsBuilt)
     appSettings().bytResultStore = 1;
 }
 
+// The store's statement tests the list's patterns itself: its match is the list's, for hostile
+// patterns and values alike.
+TEST_F(StoreTest, TheStoresMatchOfEveryPatternIsTheListsMatch)
+{
+    const std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(config.engine);
+    ResultStoreDb db(*engine);
+    ASSERT_TRUE(db.open(config, true)) << db.faultText().toStdString();
+    ExpectPatternsKeptAsTheList(db);
+}
+
 TEST(ResultStoreNarrowing, PlainBeginningsOfPatterns)
 {
     struct Case {
@@ -226,7 +172,7 @@ TEST(ResultStoreNarrowing, PlainBeginningsOfPatterns)
             EXPECT_EQ(whole, c.whole) << c.pattern;
         }
     }
-    const StoreNarrowing::Range r = PrefixRange(QStringLiteral("Ab"), false);
+    const StoreRange r = PrefixRange(QStringLiteral("Ab"), false);
     EXPECT_EQ(r.low, QStringLiteral("Ab"));
     EXPECT_EQ(r.high, QStringLiteral("ac"));
     EXPECT_TRUE(PrefixRange(QStringLiteral("a~"), false).high.isEmpty());

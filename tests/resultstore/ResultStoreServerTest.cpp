@@ -5,8 +5,10 @@
 
 #include "BuildCases.h"
 #include "CycleDataCases.h"
+#include "PatternCases.h"
 #include "RetentionCases.h"
 #include "ProtocolFixtures.h"
+#include "SearchCases.h"
 #include "ServerFixture.h"
 #include "common/TestSupport.h"
 #include "resultstore/ResultStoreBuild.h"
@@ -31,6 +33,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace tormelle;
@@ -191,6 +194,18 @@ TEST_F(ServerStoreTest, TwoLinesWriteTheSameRelativePathIntoOneDatabaseAndKeepAR
     w2.stop();
 }
 
+class ServerSearchTest : public SearchCases<ServerStoreTest> {};
+
+TEST_F(ServerSearchTest, RowsEqualTheWalkForEveryCriterionAndValue) { RowsEqualTheWalkForEveryCriterionAndValue(); }
+
+TEST_F(ServerStoreTest, TheServersMatchOfEveryPatternIsTheListsMatch)
+{
+    const std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(config.engine);
+    ResultStoreDb db(*engine);
+    ASSERT_TRUE(db.open(config, true)) << db.faultText().toStdString();
+    ExpectPatternsKeptAsTheList(db);
+}
+
 TEST_F(ServerStoreTest, TheSearchAcrossLinesReadsOnlyTheFoldersOfTheRowsItsCriterionFinds)
 {
     // Rows in several leaf folders of this line, the same rows again as those of a second line.
@@ -213,11 +228,12 @@ TEST_F(ServerStoreTest, TheSearchAcrossLinesReadsOnlyTheFoldersOfTheRowsItsCrite
                         "AND o.path = f.path WHERE f.line <> 'L2'")}));
     ASSERT_GE(Count(QStringLiteral("SELECT count(*) FROM folders WHERE line = 'L2'")), components.size());
     const int32_t day = today.year() * 10000 + today.month() * 100 + today.day();
-    const auto across = [&](const StoreNarrowing& narrowing, int* folders, QStringList* names) {
+    const auto across = [&](const std::optional<StoreCriteria>& criteria, int* folders, QStringList* names) {
         ResultStoreSearch search(root, ProtocolKind::Cycle, day, day);
         ASSERT_TRUE(search.usable());
         ASSERT_EQ(search.otherLines(), QStringList{QStringLiteral("L2")});
-        search.setNarrowing(narrowing);
+        if (criteria)
+            search.setCriteria(*criteria);
         ASSERT_TRUE(search.otherLineRows({QStringLiteral("L2")}, [&](const StoredFolder& f, std::vector<StoredProtocol>& rows) {
             for (const StoredProtocol& r : rows)
                 *names << f.line + QLatin1Char('/') + f.path + QLatin1Char('/') + r.name;
@@ -226,9 +242,8 @@ TEST_F(ServerStoreTest, TheSearchAcrossLinesReadsOnlyTheFoldersOfTheRowsItsCrite
         *folders = search.foldersOfOtherLines();
     };
     // One serial: its row alone, and of the folders only the two it lies in (one of each line) read.
-    StoreNarrowing one;
-    one.column = StoreColumnOf(kValueIndex);
-    one.ranges.push_back(PrefixRange(QStringLiteral("sn-7"), true));
+    StoreCriteria one;
+    one.matches.push_back({kValueIndex, QStringLiteral("sn-7")});
     int folders = 0;
     QStringList names;
     across(one, &folders, &names);
@@ -237,14 +252,13 @@ TEST_F(ServerStoreTest, TheSearchAcrossLinesReadsOnlyTheFoldersOfTheRowsItsCrite
     EXPECT_TRUE(names.first().contains(QStringLiteral("SN-7@"))) << names.first().toStdString();
     EXPECT_EQ(folders, 2);
     // Every row: every folder, in the walk's order, the same rows as without a narrowing.
-    StoreNarrowing every;
-    every.column = StoreColumnOf(kValueIndex);
-    every.ranges.push_back(PrefixRange(QStringLiteral("sn-"), false));
+    StoreCriteria every;
+    every.matches.push_back({kValueIndex, QStringLiteral("sn-*")});
     QStringList narrowed;
     across(every, &folders, &narrowed);
     QStringList whole;
     int all = 0;
-    across(StoreNarrowing(), &all, &whole);
+    across(std::nullopt, &all, &whole);
     EXPECT_EQ(narrowed.size(), n);
     EXPECT_EQ(narrowed, whole);
     EXPECT_EQ(folders, all);
