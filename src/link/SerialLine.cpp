@@ -1,6 +1,7 @@
 #include "link/SerialLine.h"
 
 #include "link/CommContext.h"
+#include "link/SerialExchangeCore.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialPort.h"
@@ -12,9 +13,12 @@
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 
-#include <QTimer>
 
 namespace tormelle {
+
+SerialLine::SerialLine() = default;
+
+SerialLine::~SerialLine() = default;
 
 /// Opens or reconfigures the COM port of the settings (modSerialPort).
 int16_t SerialLine::prepareInterface(int16_t /*timingMode*/) { return SerialOpenInstrumentPort(); }
@@ -105,24 +109,24 @@ int16_t SerialLine::resumeQuery(int16_t /*slot*/, QString& answer)
 
 void SerialLine::forgetQueriesAside() {}
 
-/// The bus does not take requests this way yet: each ends, from the event loop, with
-/// kLinkInterfaceUnusable.
-LinkRequestId SerialLine::submit(const LinkRequest& /*request*/)
+SerialExchangeCore& SerialLine::core()
 {
-    const LinkRequestId id = ++m_nextId;
-    m_pending.insert(id);
-    QTimer::singleShot(0, this, [this, id] {
-        if (m_pending.erase(id) == 0)
-            return;  // cancelled meanwhile
-        m_finishing = {};
-        m_finishing.status = kLinkInterfaceUnusable;
-        emit finished(id, m_finishing.status, m_finishing.answer);
-    });
-    return id;
+    if (!m_core) {
+        m_core = std::make_unique<SerialExchangeCore>();
+        connect(m_core.get(), &SerialExchangeCore::finished, this, &LinkTransport::finished);
+    }
+    return *m_core;
 }
 
-bool SerialLine::cancel(LinkRequestId id) { return m_pending.erase(id) != 0; }
+/// On the bus's exchange core: one exchange on the bus at a time, the stations in turns.
+LinkRequestId SerialLine::submit(const LinkRequest& request) { return core().submit(request); }
 
-const LinkOutcome& SerialLine::finishingOutcome() const { return m_finishing; }
+bool SerialLine::cancel(LinkRequestId id) { return m_core && m_core->cancel(id); }
+
+const LinkOutcome& SerialLine::finishingOutcome() const
+{
+    static const LinkOutcome none;
+    return m_core ? m_core->finishingOutcome() : none;
+}
 
 }  // namespace tormelle

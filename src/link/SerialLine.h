@@ -4,12 +4,16 @@
 
 #include "link/LinkTransport.h"
 
-#include <set>
+#include <memory>
 
 namespace tormelle {
 
+class SerialExchangeCore;
+
 class SerialLine final : public LinkTransport {
 public:
+    SerialLine();
+    ~SerialLine() override;
     int16_t prepareInterface(int16_t timingMode) override;
     bool keepsPortAcrossTimings() const override;
     double answerTimeout(int16_t timingMode, int16_t baudIndex) const override;
@@ -34,11 +38,11 @@ public:
     LinkRequestId submit(const LinkRequest& request) override;
     bool cancel(LinkRequestId id) override;
     const LinkOutcome& finishingOutcome() const override;
+    /// The exchange core of the bus, made at its first use.
+    SerialExchangeCore& core();
 
 private:
-    LinkRequestId m_nextId = 0;
-    std::set<LinkRequestId> m_pending;
-    LinkOutcome m_finishing;
+    std::unique_ptr<SerialExchangeCore> m_core;
 };
 
 }  // namespace tormelle
