@@ -55,6 +55,10 @@ struct LinkOutcome {
     QString answer;
     int16_t errorNo = 0;
     QString errorText;
+    /// Whether errorNo and errorText are this request's: a serial selection that failed and a run-time
+    /// error leave the link's last outcome as it was.
+    bool noted = true;
+    int32_t runTimeError = 0;  ///< the number of the run-time error that ended it (0: none)
     bool rejected = false;   ///< the instrument refused the command
     bool report = false;
     QString reportText;

@@ -30,9 +30,6 @@ int32_t now() { return Timevalue().GetCurrentTimevalueInMs(); }
 /// exchange makes it.
 constexpr int kReplyEotPauseMs = 1;
 
-/// While a blocking exchange is under way, the core looks again this often whether the bus is free [ms].
-constexpr int kBusBusyRetryMs = 5;
-
 LinkOutcome outcomeOf(int16_t status, int16_t number, int textNumber)
 {
     LinkOutcome o;
@@ -119,6 +116,15 @@ bool SerialExchangeCore::cancel(LinkRequestId id)
     return false;
 }
 
+void SerialExchangeCore::holdBus(bool held)
+{
+    m_held += held ? 1 : -1;
+    if (m_held <= 0) {
+        m_held = 0;
+        scheduleNext();
+    }
+}
+
 bool SerialExchangeCore::pending(LinkRequestId id) const
 {
     for (const auto& [station, queue] : m_queues)
@@ -152,11 +158,8 @@ void SerialExchangeCore::startNext()
 {
     if (m_state != State::Idle || m_turns.empty())
         return;
-    if (LinkExchangeWaiting()) {
-        // A blocking exchange holds the bus: its answer is not ours to take.
-        m_kick.start(kBusBusyRetryMs);
-        return;
-    }
+    if (m_held > 0)
+        return;  // the frame functions hold the bus: their answer is not ours to take
     m_onBus = m_turns.front();
     m_turns.pop_front();
     Request* r = current();
@@ -230,6 +233,7 @@ void SerialExchangeCore::begin(Request& r)
     if (q.busAddress < 0 || q.busAddress > 99) {
         LinkOutcome o;
         o.status = kLinkFailed;  // no station on the bus has such an address
+        o.noted = false;
         end(o, QString(), QString(), false);
         return;
     }
@@ -322,6 +326,7 @@ void SerialExchangeCore::advance(bool timedOut)
             if (m_received != QString(QChar(ACK))) {
                 LinkOutcome o;
                 o.status = kLinkFailed;
+                o.noted = false;
                 if (q.reportTimeouts == kTrue)
                     addReport(o, SerialAnswerTimeoutText(q.slot, 9071, q.command), kReportAnswerTimeout);
                 end(o, QStringLiteral("S1-SELE"), SerialAddressText(q.busAddress) + QStringLiteral("SR") + QChar(ENQ),
@@ -341,6 +346,7 @@ void SerialExchangeCore::advance(bool timedOut)
             return;
         LinkOutcome o;
         o.status = kLinkFailed;
+        o.noted = false;
         if (q.reportTimeouts == kTrue)
             addReport(o, SerialAnswerTimeoutText(q.slot, 9080, q.command), kReportAnswerTimeout);
         if (!write(QByteArray(1, EOT)))
@@ -370,6 +376,7 @@ void SerialExchangeCore::advance(bool timedOut)
             return;
         {
             LinkOutcome o = outcomeOf(kLinkTimeout, 208, 9149);
+            o.answer = m_answer;
             if (q.reportTimeouts == kTrue)
                 addReport(o, fkt_SystemGetText(9074) + kLineBreak + SerialCommandTail(q.command),
                           kLinkBlockCheckError);
@@ -439,6 +446,7 @@ void SerialExchangeCore::poll()
     if (failed) {
         LinkOutcome o = outcomeOf(kLinkFailed, 205, 9147);
         addReport(o, failed->description + SerialCommandTail(q.command), failed->number);
+        o.runTimeError = failed->number;
         m_deadlineAt = now();
         end(o, QStringLiteral("R1-POLL"), QString(), true);
         return;
@@ -458,6 +466,7 @@ void SerialExchangeCore::takeBlock(bool timedOut)
         if (!timedOut)
             return;
         LinkOutcome o = outcomeOf(kLinkTimeout, 203, 9148);
+        o.answer = m_answer;  // the blocks taken before
         if (q.reportTimeouts == kTrue)
             addReport(o, SerialAnswerTimeoutText(q.slot, 9071, q.command), kReportAnswerTimeout);
         end(o, QStringLiteral("R1-TIMO"), m_received, true);
@@ -488,6 +497,7 @@ void SerialExchangeCore::checkBlock(const QString& bccText)
     if (computed != got) {
         // No NAK: the block is not asked for again (the request may be made again as a whole).
         LinkOutcome o = outcomeOf(kLinkBlockCheckError, 207, 9150);
+        o.answer = m_answer;
         if (q.reportTimeouts == kTrue)
             addReport(o, SerialBlockCheckText(m_received.left(p), computed, got), kLinkBlockCheckError);
         end(o, QStringLiteral("R1-BCC"),
@@ -530,6 +540,8 @@ void SerialExchangeCore::endWithError(int32_t number, const QString& description
 {
     LinkOutcome o;
     o.status = kLinkFailed;
+    o.noted = false;
+    o.runTimeError = number;
     const Request* r = current();
     addReport(o, description + SerialCommandTail(r ? r->request.command : QString()), number);
     end(o, QString(), QString(), false);

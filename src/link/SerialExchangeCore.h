@@ -39,7 +39,7 @@ public:
 
     /// Takes the request and answers its id at once; it ends with `finished` (never from within this
     /// call). The exchanges run on the instrument port of the link (CommContext objInstrumentPort) as
-    /// it is when each begins, and never while a blocking exchange is under way (LinkExchangeWaiting).
+    /// it is when each begins, and never while the bus is held (holdBus).
     /// A query whose attempt failed on the wire (no reply, a wrong or missing block check, a NAK, the
     /// polling not written, the selection not answered) and a set command certainly not taken (a NAK,
     /// the selection not answered) are made again, up to `attempts` in all, each behind the other
@@ -48,6 +48,9 @@ public:
     /// Ends the request without a `finished` for it. One on the bus is broken off with EOT (what the
     /// station still sends is discarded before the next exchange). False when it has ended already.
     bool cancel(LinkRequestId id);
+    /// While held (the frame functions of modSerialSend and modSerialRead run an exchange of their own
+    /// on the port), no exchange begins; the next begins once the last hold ends. Holds nest.
+    void holdBus(bool held);
     /// Whether the request has not ended yet.
     bool pending(LinkRequestId id) const;
     /// Requests not ended (on the bus and waiting).
@@ -109,6 +112,7 @@ private:
     static constexpr int16_t kNoStation = -32768;
     int16_t m_onBus = kNoStation;  ///< the station whose request is on the bus (or ended last)
     LinkRequestId m_nextId = 0;
+    int m_held = 0;
 
     QPointer<SerialPort> m_port;
     QMetaObject::Connection m_reading;

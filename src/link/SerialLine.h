@@ -45,4 +45,13 @@ private:
     std::unique_ptr<SerialExchangeCore> m_core;
 };
 
+/// One exchange of the command layer on the serial bus, waited for on the bus's exchange core: the
+/// request (a query, or a set command) with the link's settings as MakeLinkRequest takes them; what
+/// its outcome means for the link's state (the last outcome, the refused command, the station's last
+/// message), its reports and refusal notes as the frame functions of modSerialSend and modSerialRead
+/// give them. Events run while it waits, as in their waits; the exchange counts as under way
+/// (LinkExchangeWaiting). The status of fkt_SerialSendString, or of fkt_SerialReadString for a query
+/// whose request was taken; the answer (the blocks taken before a failure).
+int16_t SerialAwaitExchange(int16_t slot, const QString& command, bool query, QString& answer);
+
 }  // namespace tormelle

@@ -123,13 +123,7 @@ QString sendTimeoutMessage(int16_t slot, const QString& command) { return Serial
 
 QString refusalMessage(const QString& command) { return SerialRefusalText(command); }
 
-QString refusalMeasMessage(const QString& command)
-{
-    QString note = fkt_SystemGetText(9068);
-    note.remove(QStringLiteral("%%"));
-    return TextWith(9067, LinkDeviceKind()) + QLatin1Char(' ') + note + QLatin1Char(' ') + fkt_SystemGetText(9058)
-        + QStringLiteral(": '") + command + QLatin1Char('\'');
-}
+QString refusalMeasMessage(const QString& command) { return SerialRefusalMeasText(command); }
 
 int16_t sendSerial(int16_t slot, const QString& command, bool longCommand, int16_t& result)
 {
@@ -242,6 +236,14 @@ QString SerialRefusalText(const QString& command)
 {
     const QString& br = kLineBreak;
     return TextWith(9067, LinkDeviceKind()) + br + br + TextWith(9068, br) + br + br + fkt_SystemGetText(9058)
+        + QStringLiteral(": '") + command + QLatin1Char('\'');
+}
+
+QString SerialRefusalMeasText(const QString& command)
+{
+    QString note = fkt_SystemGetText(9068);
+    note.remove(QStringLiteral("%%"));
+    return TextWith(9067, LinkDeviceKind()) + QLatin1Char(' ') + note + QLatin1Char(' ') + fkt_SystemGetText(9058)
         + QStringLiteral(": '") + command + QLatin1Char('\'');
 }
 

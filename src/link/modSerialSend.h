@@ -36,6 +36,9 @@ QString SerialSendTimeoutText(int16_t slot, const QString& command);
 /// The report of a command the instrument refused.
 QString SerialRefusalText(const QString& command);
 
+/// The line of the measurement window's messages for a command the instrument refused.
+QString SerialRefusalMeasText(const QString& command);
+
 /// -1 when the command starts with a long-answer query ("KURV?", "RYWE?", …), else 0.
 int16_t SerialIsLongAnswerCommand(const QString& command);
 

@@ -385,15 +385,18 @@ TEST_F(SerialExchangeCoreTest, ARequestCancelledOnTheBusEndsThereAndTheNextStati
     EXPECT_EQ(ended[again].answer, InfoOf(stations[0]));
 }
 
-TEST_F(SerialExchangeCoreTest, NoExchangeBeginsWhileABlockingOneIsUnderWay)
+TEST_F(SerialExchangeCoreTest, NoExchangeBeginsWhileTheBusIsHeld)
 {
     AddStations({5}, false);
-    commContext().intTransferActive = kTrue;
+    core.holdBus(true);
+    core.holdBus(true);
     const LinkRequestId id = Submit(Request(0, QStringLiteral("INFO?")));
+    Settle();
+    core.holdBus(false);
     Settle();
     EXPECT_FALSE(core.onTheBus());
     EXPECT_TRUE(FramesTo().isEmpty());
-    commContext().intTransferActive = kFalse;
+    core.holdBus(false);
     ASSERT_TRUE(WaitEnded({id}));
     EXPECT_EQ(ended[id].status, kLinkDone);
 }
@@ -419,4 +422,59 @@ TEST_F(SerialExchangeCoreTest, TheSerialLineTakesRequestsOnItsCore)
     EXPECT_EQ(lineEnded[second].outcome.answer, InfoOf(stations[1]));
     Settle();
     EXPECT_FALSE(lineEnded.contains(cancelled));
+}
+
+TEST_F(SerialExchangeCoreTest, ABlockingQueryTakesItsTurnOnTheCoreBehindTheExchangeOnTheBus)
+{
+    const QList<InstrumentStation*> stations = AddStations({3, 5}, true);
+    FaultRule late(FaultKind::Late, "INFO?");
+    late.delayMs = 400;
+    late.count = 1;
+    stations[0]->faults().add(late);
+    LinkTransport& line = linkTransport();
+    QMap<LinkRequestId, Ended> lineEnded;
+    QObject context;
+    QObject::connect(&line, &LinkTransport::finished, &context,
+                     [&](LinkRequestId id, int16_t status, const QString& answer) {
+                         lineEnded.insert(id, Ended{status, answer, line.finishingOutcome()});
+                     });
+    const LinkRequestId onBus = line.submit(MakeLinkRequest(0, QStringLiteral("INFO?")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FramesTo().size() == 1; }, kWaitMs));
+
+    QString answer;
+    EXPECT_EQ(fkt_SerialSendQuery(1, QStringLiteral("INFO?"), answer, kFalse), kLinkDone);
+    EXPECT_EQ(answer, InfoOf(stations[1]));
+    EXPECT_EQ(commContext().intLastErrorNo, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lineEnded.contains(onBus); }, kWaitMs));
+    EXPECT_EQ(lineEnded[onBus].status, kLinkDone);
+    EXPECT_EQ(lineEnded[onBus].answer, InfoOf(stations[0]));
+    EXPECT_EQ(FramesTo(), (QStringList{stations[0]->config().serialNumber, stations[1]->config().serialNumber}));
+}
+
+TEST_F(SerialExchangeCoreTest, TheBlockingCallsKeepTheirStatusesOutcomesAndReportsOnTheCore)
+{
+    const QList<InstrumentStation*> stations = AddStations({5}, true);
+    stations[0]->faults().add(FaultRule(FaultKind::Refuse, "PRNR!"));
+    FaultRule garble(FaultKind::WrongBlockCheck, "INFO?");
+    garble.count = 1;
+    stations[0]->faults().add(garble);
+    stations[0]->faults().add(FaultRule(FaultKind::Refuse, "MALL?"));
+
+    EXPECT_EQ(fkt_SerialSendCommand(0, QStringLiteral("PRNR! 1"), kFalse, kFalse), kLinkProtocolError);
+    EXPECT_EQ(commContext().intLastErrorNo, 101);
+    EXPECT_EQ(commContext().intCommandRejected, kTrue);
+    EXPECT_EQ(commContext().strRejectedCommand, QStringLiteral("PRNR! 1"));
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.endsWith(QStringLiteral(": 300")));
+
+    QString answer;
+    EXPECT_EQ(fkt_SerialSendQuery(0, QStringLiteral("INFO?"), answer, kFalse), kLinkBlockCheckError);
+    EXPECT_EQ(commContext().intLastErrorNo, 207);
+    EXPECT_EQ(commContext().intCommandRejected, kFalse);  // the request itself was taken
+    EXPECT_EQ(fkt_SerialSendQuery(0, QStringLiteral("MALL?"), answer, kFalse), kLinkNothingDone);
+    EXPECT_EQ(commContext().intLastErrorNo, 125);
+    EXPECT_EQ(fkt_SerialSendQuery(0, QStringLiteral("INFO?"), answer, kFalse), kLinkDone);
+    EXPECT_EQ(answer, InfoOf(stations[0]));
+    EXPECT_EQ(commContext().intLastErrorNo, 0);
+    EXPECT_EQ(commContext().intTransferActive, kFalse);
 }
