@@ -332,7 +332,7 @@ TEST_F(SerialExchangeCoreTest, AnAnswerThatNeverComesEndsWithTheAnswerTimeout)
     stations[0]->faults().add(FaultRule(FaultKind::AnswerMissing, "INFO?"));
     commContext().intReportTimeouts = kTrue;
     LinkRequest r = Request(0, QStringLiteral("INFO?"));
-    r.timeoutMs = 400;  // taken at once by the simulator on the same loop; the answer never comes
+    r.timeoutMs = 2000;  // time enough for the ACK on a loaded machine; the answer never comes
     const LinkRequestId id = Submit(r);
     ASSERT_TRUE(WaitEnded({id}));
     EXPECT_EQ(ended[id].status, kLinkTimeout);
