@@ -8,6 +8,7 @@
 #include "link/modEthernetQueryAnswers.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkText.h"
+#include "link/modSerialPort.h"
 #include "link/modSerialSend.h"
 #include "link/modSerialTrace.h"
 #include "link/modUdpDatagram.h"
@@ -37,6 +38,32 @@ const QByteArray kCoreBusyReply = QByteArrayLiteral("BUSY");
 
 /// The milliseconds `factor` times `ms`, rounded as the link's waits are.
 int32_t Factored(double factor, double ms) { return static_cast<int32_t>(RoundHalfEven(factor * ms)); }
+
+/// The serial bus's part of a request (see MakeLinkRequest).
+void FillSerialRequest(LinkRequest& r)
+{
+    const CommContext& ctx = commContext();
+    const AppSettings& s = appSettings();
+    if (r.slot >= 0 && r.slot < deviceList().capacity())
+        r.busAddress = deviceList().slot(r.slot).intAddress;
+    r.separateSelection = ctx.intSeparateSelection != 0;
+    r.blockCheck = s.intBlockcheck == 1;
+    r.longAnswer = SerialIsLongAnswerCommand(r.command) == kTrue;
+    r.timeoutMs = ctx.lngAnswerTimeout;
+    r.selectTimeoutMs = ctx.lngSelectTimeout;
+    if (SerialIsLongCommand(r.command)) {
+        TrapErrorsHandled(
+            [&] {
+                const int32_t raised = fkt_SerialAnswerTimeout(ctx.intTimingMode, s.intBaudrate, kTrue);
+                r.timeoutMs = raised;
+                r.selectTimeoutMs = raised;
+            },
+            [](const RuntimeError&) {});
+    }
+    r.firstRepeatMs = 0;
+    r.repeatMs = 0;
+    r.attempts = 1;
+}
 
 }  // namespace
 
@@ -82,6 +109,8 @@ LinkRequest MakeLinkRequest(int16_t slot, const QString& command)
         r.timeoutMs = command.left(6).toUpper().startsWith(QLatin1String("MAST!")) ? 1000 : ctx.lngAnswerTimeout;
         r.attempts = 1;
     }
+    if (!IsOnEthernet())
+        FillSerialRequest(r);
     r.deviceKind = appPaths().strDeviceKind;
     r.masterHostIp = ctx.strMasterHostIp;
     r.reportTimeouts = ctx.intReportTimeouts;

@@ -32,6 +32,13 @@ struct LinkRequest {
     /// Attempts in all: an attempt whose wait ended without the answer is made anew (with fresh
     /// numbers) until these are used up; then the request ends with the time-out.
     int16_t attempts = 1;
+    // The serial bus (SerialExchangeCore): the station's bus address, the frame and the waits.
+    int16_t busAddress = -1;         ///< 0 … 99
+    bool separateSelection = false;  ///< selected first ("aaSR" ENQ, its ACK), else by fast selection
+    bool blockCheck = false;         ///< frames carry a block check ([INTERFACE] Blockcheck 1)
+    bool longAnswer = false;         ///< a long-answer query: every answer block gets its own wait
+    /// How long the separate selection waits for its ACK [ms].
+    int32_t selectTimeoutMs = 0;
     // What the texts of the outcome name and whether they are reports (as CommContext holds them).
     QString deviceKind;
     QString masterHostIp;
@@ -48,13 +55,22 @@ struct LinkOutcome {
     QString answer;
     int16_t errorNo = 0;
     QString errorText;
+    /// Whether errorNo and errorText are this request's: a serial selection that failed and a run-time
+    /// error leave the link's last outcome as it was.
+    bool noted = true;
+    int32_t runTimeError = 0;  ///< the number of the run-time error that ended it (0: none)
     bool rejected = false;   ///< the instrument refused the command
     bool report = false;
     QString reportText;
     int32_t reportNumber = 0;
 };
 
-/// The request of the command to the slot's station as today's settings give it: the station's
+/// The request of the command to the slot's station as today's settings give it. On the serial bus:
+/// the station's bus address, the selection of the link (CommContext intSeparateSelection) and the
+/// block check ([INTERFACE] Blockcheck); the answer and selection time-outs of the link (CommContext
+/// lngAnswerTimeout, lngSelectTimeout; a command the instrument needs long for those of the timing
+/// mode with 8000 ms more), each wait of one attempt (the acknowledgement, the whole answer; each
+/// block of a long answer); one attempt (the bus does not ask again by itself). On Ethernet: the station's
 /// address ([INTERFACE] IpPort), serial number and scrambling ([INTERFACE] EncryptIpCommands); the
 /// answer time-out of the link (CommContext lngAnswerTimeout; a long answer 6000 ms more, "MAST!" 1000
 /// ms for its acknowledgement); the repeats within a query's wait (kEthernetFirstRepeatMs,

@@ -87,8 +87,8 @@ public:
 
     /// Takes one request and answers its id at once; nothing waits. It ends with `finished` (never
     /// from within this call) with a status of modLinkResults.h. The network runs it on its exchange
-    /// core (LinkExchangeCore); the serial bus does not take requests this way yet and ends every one
-    /// with kLinkInterfaceUnusable.
+    /// core (LinkExchangeCore), the serial bus on its own (SerialExchangeCore: one exchange on the bus
+    /// at a time, the stations in turns).
     virtual LinkRequestId submit(const LinkRequest& request) = 0;
     /// Ends the request without a `finished` for it; false when it has ended already.
     virtual bool cancel(LinkRequestId id) = 0;

@@ -4,12 +4,16 @@
 
 #include "link/LinkTransport.h"
 
-#include <set>
+#include <memory>
 
 namespace tormelle {
 
+class SerialExchangeCore;
+
 class SerialLine final : public LinkTransport {
 public:
+    SerialLine();
+    ~SerialLine() override;
     int16_t prepareInterface(int16_t timingMode) override;
     bool keepsPortAcrossTimings() const override;
     double answerTimeout(int16_t timingMode, int16_t baudIndex) const override;
@@ -34,11 +38,20 @@ public:
     LinkRequestId submit(const LinkRequest& request) override;
     bool cancel(LinkRequestId id) override;
     const LinkOutcome& finishingOutcome() const override;
+    /// The exchange core of the bus, made at its first use.
+    SerialExchangeCore& core();
 
 private:
-    LinkRequestId m_nextId = 0;
-    std::set<LinkRequestId> m_pending;
-    LinkOutcome m_finishing;
+    std::unique_ptr<SerialExchangeCore> m_core;
 };
+
+/// One exchange of the command layer on the serial bus, waited for on the bus's exchange core: the
+/// request (a query, or a set command) with the link's settings as MakeLinkRequest takes them; what
+/// its outcome means for the link's state (the last outcome, the refused command, the station's last
+/// message), its reports and refusal notes as the frame functions of modSerialSend and modSerialRead
+/// give them. Events run while it waits, as in their waits; the exchange counts as under way
+/// (LinkExchangeWaiting). The status of fkt_SerialSendString, or of fkt_SerialReadString for a query
+/// whose request was taken; the answer (the blocks taken before a failure).
+int16_t SerialAwaitExchange(int16_t slot, const QString& command, bool query, QString& answer);
 
 }  // namespace tormelle

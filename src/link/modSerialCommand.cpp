@@ -2,6 +2,7 @@
 
 #include "link/CommContext.h"
 #include "link/LinkTransport.h"
+#include "link/SerialLine.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkText.h"
 #include "link/modLinkWait.h"
@@ -198,9 +199,17 @@ int16_t sendQuery(int16_t slot, const QString& query, QString& answer, int16_t g
     ctx.intRetryCount = 0;
     int attempts = 1;
     for (;;) {
-        int16_t result = fkt_SerialSendString(slot, query);
-        if (result == kLinkDone) {
-            result = fkt_SerialReadString(slot, answer);
+        int16_t result = kLinkFailed;
+        bool answerAwaited = true;
+        if (IsOnEthernet()) {
+            result = fkt_SerialSendString(slot, query);
+            answerAwaited = result == kLinkDone;
+            if (answerAwaited)
+                result = fkt_SerialReadString(slot, answer);
+        } else {
+            result = SerialAwaitExchange(slot, query, true, answer);
+        }
+        if (answerAwaited) {
             if (startsWithCi(query, "BZUG?") && isOldBzugFirmware(slot)) {
                 if (startsWithCi(answer, "ABSOLUT"))
                     answer = QStringLiteral("ABS");
@@ -228,6 +237,15 @@ int16_t sendQuery(int16_t slot, const QString& query, QString& answer, int16_t g
         }
         return result;
     }
+}
+
+/// One set command (or block of one) on the line: on the serial bus a wait on its exchange core.
+int16_t sendOnce(int16_t slot, const QString& command)
+{
+    if (IsOnEthernet())
+        return fkt_SerialSendString(slot, command);
+    QString none;
+    return SerialAwaitExchange(slot, command, false, none);
 }
 
 LinkTransferRepeats*& innermostRepeats()
@@ -344,7 +362,7 @@ int16_t sendCommand(int16_t slot, QString& command, int16_t gate, int16_t splitL
     if (splitLists == kTrue && isTableCommand(command))
         return fkt_SerialSendTableBlocks(slot, command);
     for (int attempts = 1;; ++attempts) {
-        const int16_t result = fkt_SerialSendString(slot, command);
+        const int16_t result = sendOnce(slot, command);
         // Within a fetch or the start: a command that did not reach the instrument whole is sent
         // again; one whose acknowledgement is missing is the caller's to find out.
         LinkTransferRepeats* repeats = LinkTransferRepeats::active();
@@ -384,7 +402,7 @@ int16_t fkt_SerialSendTableBlocks(int16_t slot, const QString& command)
         const QString joined = items.join(QLatin1Char(','));
         if (joined.length() < 2 * blockSize - 1)
             return kLinkFailed;  // an empty value: the block is not sent
-        const int16_t result = fkt_SerialSendString(slot, head + QString::number(block) + QLatin1Char(',') + joined);
+        const int16_t result = sendOnce(slot, head + QString::number(block) + QLatin1Char(',') + joined);
         if (result != kLinkDone)
             return result;
     }

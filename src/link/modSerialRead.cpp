@@ -38,19 +38,11 @@ void setOutcome(int16_t number, int textNumber)
     ctx.strLastErrorText = fkt_SystemGetText(textNumber);
 }
 
-QString commandTail()
-{
-    return kLineBreak + fkt_SystemGetText(9058) + QStringLiteral(": \"") + commContext().strLastCommand
-        + QLatin1Char('"');
-}
+QString commandTail() { return SerialCommandTail(commContext().strLastCommand); }
 
-/// Reports R, S1 and S2: the time-out text with the station's serial number, a note, the command.
 QString answerTimeoutMessage(int16_t slot, int noteNumber)
 {
-    const QString& br = kLineBreak;
-    const QString serialNo = deviceList().slot(slot).strSerialNo;
-    return TextWith(9070, LinkDeviceKind(), serialNo) + br + br + TextWith(noteNumber, br, br) + br
-        + TextWith(9063, br) + br + commandTail();
+    return SerialAnswerTimeoutText(slot, noteNumber, commContext().strLastCommand);
 }
 
 /// Report E of a trapped run-time error: its description and the command.
@@ -144,18 +136,9 @@ int16_t readSerial(int16_t slot, QString& answer)
                 // The diagnosis goes to the trace, the report through the error reporter; no NAK,
                 // the block is not asked for again.
                 const QString& br = kLineBreak;
-                const QString diagnosis = QStringLiteral("BCC soll: ") + QString::number(computed) + br
-                    + QStringLiteral("BCC ist: ") + QString::number(got) + br + QStringLiteral("Differenz: ")
-                    + QString::number(got - computed) + br + QStringLiteral("Länge BCC ist: ")
-                    + QString::number(bccText.length()) + br + QStringLiteral("BCCstr: ") + bccText + br
-                    + QStringLiteral("Befehl: ") + ctx.strLastCommand;
+                const QString diagnosis = SerialBlockCheckDiagnosis(computed, got, bccText, ctx.strLastCommand);
                 if (ctx.intReportTimeouts == kTrue)
-                    sub_SerialShowError(fkt_SystemGetText(9075) + br
-                                            + fkt_SystemGetText(9076) + QStringLiteral(": ") + received.left(p) + br
-                                            + fkt_SystemGetText(9077) + QStringLiteral(": ") + QString::number(computed)
-                                            + br + fkt_SystemGetText(9078) + QStringLiteral(": ")
-                                            + QString::number(got),
-                                        kLinkBlockCheckError, 0);
+                    sub_SerialShowError(SerialBlockCheckText(received.left(p), computed, got), kLinkBlockCheckError, 0);
                 ctx.intTransferActive = kFalse;
                 setOutcome(207, 9150);
                 sub_SerialTraceWrite(now(), deadline, QStringLiteral("R1-BCC"), received + br + diagnosis, slot);
@@ -202,6 +185,36 @@ float singleField(const QString& answer, uint8_t n)
 }  // namespace
 
 int16_t SerialReadAnswer(int16_t slot, QString& answer) { return readSerial(slot, answer); }
+
+QString SerialCommandTail(const QString& command)
+{
+    return kLineBreak + fkt_SystemGetText(9058) + QStringLiteral(": \"") + command + QLatin1Char('"');
+}
+
+QString SerialAnswerTimeoutText(int16_t slot, int noteNumber, const QString& command)
+{
+    const QString& br = kLineBreak;
+    const QString serialNo = deviceList().slot(slot).strSerialNo;
+    return TextWith(9070, LinkDeviceKind(), serialNo) + br + br + TextWith(noteNumber, br, br) + br
+        + TextWith(9063, br) + br + SerialCommandTail(command);
+}
+
+QString SerialBlockCheckText(const QString& block, int computed, int got)
+{
+    const QString& br = kLineBreak;
+    return fkt_SystemGetText(9075) + br + fkt_SystemGetText(9076) + QStringLiteral(": ") + block + br
+        + fkt_SystemGetText(9077) + QStringLiteral(": ") + QString::number(computed) + br + fkt_SystemGetText(9078)
+        + QStringLiteral(": ") + QString::number(got);
+}
+
+QString SerialBlockCheckDiagnosis(int computed, int got, const QString& bccText, const QString& command)
+{
+    const QString& br = kLineBreak;
+    return QStringLiteral("BCC soll: ") + QString::number(computed) + br + QStringLiteral("BCC ist: ")
+        + QString::number(got) + br + QStringLiteral("Differenz: ") + QString::number(got - computed) + br
+        + QStringLiteral("Länge BCC ist: ") + QString::number(bccText.length()) + br + QStringLiteral("BCCstr: ")
+        + bccText + br + QStringLiteral("Befehl: ") + command;
+}
 
 int16_t fkt_SerialReadString(int16_t slot, QString& answer)
 {

@@ -20,6 +20,17 @@ int16_t fkt_SerialReadString(int16_t slot, QString& answer);
 /// The serial line's part of fkt_SerialReadString: polling and the answer blocks.
 int16_t SerialReadAnswer(int16_t slot, QString& answer);
 
+/// The last line of a report: the command that was sent.
+QString SerialCommandTail(const QString& command);
+/// The report of an answer that did not come in time from the slot's station: the time-out text with
+/// the station's serial number, the note of text `noteNumber`, the command.
+QString SerialAnswerTimeoutText(int16_t slot, int noteNumber, const QString& command);
+/// The report of an answer block with a wrong block check: the block, the computed and the received
+/// check.
+QString SerialBlockCheckText(const QString& block, int computed, int got);
+/// What the trace notes of a wrong block check.
+QString SerialBlockCheckDiagnosis(int computed, int got, const QString& bccText, const QString& command);
+
 /// Writes the polling sequence of the station addressed last. 1, or -1 after a trapped error.
 int16_t fkt_SerialPolling();
 

@@ -119,29 +119,11 @@ void setOutcome(int16_t number, int textNumber)
     ctx.strLastErrorText = fkt_SystemGetText(textNumber);
 }
 
-/// The station did not acknowledge the command: which station and command, and the notes.
-QString sendTimeoutMessage(int16_t slot, const QString& command)
-{
-    const QString& br = kLineBreak;
-    const DeviceSlot& station = deviceList().slot(slot);
-    return LinkNoAnswerText(station.strCaption, station.strSerialNo, command) + br + br + TextWith(9061, br) + br
-        + TextWith(9063, br);
-}
+QString sendTimeoutMessage(int16_t slot, const QString& command) { return SerialSendTimeoutText(slot, command); }
 
-QString refusalMessage(const QString& command)
-{
-    const QString& br = kLineBreak;
-    return TextWith(9067, LinkDeviceKind()) + br + br + TextWith(9068, br) + br + br + fkt_SystemGetText(9058)
-        + QStringLiteral(": '") + command + QLatin1Char('\'');
-}
+QString refusalMessage(const QString& command) { return SerialRefusalText(command); }
 
-QString refusalMeasMessage(const QString& command)
-{
-    QString note = fkt_SystemGetText(9068);
-    note.remove(QStringLiteral("%%"));
-    return TextWith(9067, LinkDeviceKind()) + QLatin1Char(' ') + note + QLatin1Char(' ') + fkt_SystemGetText(9058)
-        + QStringLiteral(": '") + command + QLatin1Char('\'');
-}
+QString refusalMeasMessage(const QString& command) { return SerialRefusalMeasText(command); }
 
 int16_t sendSerial(int16_t slot, const QString& command, bool longCommand, int16_t& result)
 {
@@ -241,6 +223,34 @@ int16_t sendSerial(int16_t slot, const QString& command, bool longCommand, int16
 }
 
 }  // namespace
+
+QString SerialSendTimeoutText(int16_t slot, const QString& command)
+{
+    const QString& br = kLineBreak;
+    const DeviceSlot& station = deviceList().slot(slot);
+    return LinkNoAnswerText(station.strCaption, station.strSerialNo, command) + br + br + TextWith(9061, br) + br
+        + TextWith(9063, br);
+}
+
+QString SerialRefusalText(const QString& command)
+{
+    const QString& br = kLineBreak;
+    return TextWith(9067, LinkDeviceKind()) + br + br + TextWith(9068, br) + br + br + fkt_SystemGetText(9058)
+        + QStringLiteral(": '") + command + QLatin1Char('\'');
+}
+
+QString SerialRefusalMeasText(const QString& command)
+{
+    QString note = fkt_SystemGetText(9068);
+    note.remove(QStringLiteral("%%"));
+    return TextWith(9067, LinkDeviceKind()) + QLatin1Char(' ') + note + QLatin1Char(' ') + fkt_SystemGetText(9058)
+        + QStringLiteral(": '") + command + QLatin1Char('\'');
+}
+
+bool SerialIsLongCommand(const QString& command)
+{
+    return headStartsWithAny(command, kLongCommands, std::size(kLongCommands));
+}
 
 int16_t SerialSendRequest(int16_t slot, const QString& command, bool longCommand, int16_t& result)
 {

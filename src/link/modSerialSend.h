@@ -26,6 +26,19 @@ int16_t fkt_SerialBlockCheckBytes(const QByteArray& bytes);
 
 /// The two-character bus address text: "05" for 5, "12" for 12.
 QString SerialAddressText(int16_t address);
+/// Whether the command is one the instrument needs long to carry out ("DOHX!", "RACC!", …): its
+/// acknowledgement and selection waits get 8000 ms more.
+bool SerialIsLongCommand(const QString& command);
+
+/// The report of a station that did not acknowledge the command (its caption, serial number, the
+/// command and the notes).
+QString SerialSendTimeoutText(int16_t slot, const QString& command);
+/// The report of a command the instrument refused.
+QString SerialRefusalText(const QString& command);
+
+/// The line of the measurement window's messages for a command the instrument refused.
+QString SerialRefusalMeasText(const QString& command);
+
 /// -1 when the command starts with a long-answer query ("KURV?", "RYWE?", …), else 0.
 int16_t SerialIsLongAnswerCommand(const QString& command);
 

@@ -8,6 +8,7 @@
 #include "link/CommContext.h"
 #include "link/LinkExchangeCore.h"
 #include "link/LinkTransport.h"
+#include "link/SerialPort.h"
 #include "link/modSerialCommand.h"
 #include "link/modEthernetAnswer.h"
 #include "link/modEthernetLink.h"
@@ -336,11 +337,15 @@ TEST_F(LinkExchangeCoreTest, TheEthernetLineSubmitsThroughItsCoreBesideTheBlocki
     EXPECT_EQ(ethernetDroppedDatagrams().unasked, 0);
 }
 
-TEST_F(LinkExchangeCoreTest, TheSerialBusTakesNoRequestThisWayYetAndEndsEachFromTheEventLoop)
+TEST_F(LinkExchangeCoreTest, TheSerialBusWithoutItsPortEndsEachRequestFromTheEventLoop)
 {
     appSettings().intPort = 0;
     LinkTransport& line = linkTransport();
     QSignalSpy ends(&line, &LinkTransport::finished);
+    int32_t reportNumber = 0;
+    QObject context;
+    QObject::connect(&line, &LinkTransport::finished, &context,
+                     [&](LinkRequestId, int16_t, const QString&) { reportNumber = line.finishingOutcome().reportNumber; });
     const LinkRequestId id = line.submit(MakeLinkRequest(0, QStringLiteral("MSTA?")));
     const LinkRequestId cancelled = line.submit(MakeLinkRequest(0, QStringLiteral("MSTA?")));
     EXPECT_TRUE(line.cancel(cancelled));
@@ -349,7 +354,8 @@ TEST_F(LinkExchangeCoreTest, TheSerialBusTakesNoRequestThisWayYetAndEndsEachFrom
     QTest::qWait(50);  // the cancelled one would have ended by now as well
     ASSERT_EQ(ends.count(), 1);
     EXPECT_EQ(ends.at(0).at(0).value<LinkRequestId>(), id);
-    EXPECT_EQ(ends.at(0).at(1).value<int16_t>(), kLinkInterfaceUnusable);
+    EXPECT_EQ(ends.at(0).at(1).value<int16_t>(), kLinkFailed);
+    EXPECT_EQ(reportNumber, kErrObjectMissing);  // the port object does not exist
 }
 
 }  // namespace
