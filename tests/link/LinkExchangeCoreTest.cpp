@@ -340,6 +340,8 @@ TEST_F(LinkExchangeCoreTest, TheEthernetLineSubmitsThroughItsCoreBesideTheBlocki
 TEST_F(LinkExchangeCoreTest, TheSerialBusWithoutItsPortEndsEachRequestFromTheEventLoop)
 {
     appSettings().intPort = 0;
+    // A station on the bus: what ends its request is the missing port, not its address.
+    deviceList().slot(0).intAddress = 1;
     LinkTransport& line = linkTransport();
     QSignalSpy ends(&line, &LinkTransport::finished);
     int32_t reportNumber = 0;
