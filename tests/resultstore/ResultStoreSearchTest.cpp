@@ -26,21 +26,6 @@ using namespace tormelle::test;
 
 namespace {
 
-QByteArray Basic(const QByteArray& result, const QByteArray& component, const QByteArray& batch, const QByteArray& index)
-{
-    return CycleProtocolText({{"Time", "15.03.2024 10:00:00"},
-                              {"Component", component},
-                              {"Batch", batch},
-                              {"Index", index},
-                              {"Device", "12345678"},
-                              {"Caption", "Press 1"},
-                              {"ProgramNo", "2"},
-                              {"ProgramName", "Rivet"},
-                              {"GroupCaption", "Left"},
-                              {"Result", result},
-                              {"Remark", "note"}});
-}
-
 /// Puts bytes in place of a file as a copy does: written beside it and renamed over it.
 void ReplaceByHand(const QString& path, const QByteArray& bytes)
 {
@@ -95,7 +80,7 @@ TEST_F(StoreTest, FilesAddedDeletedAndReplacedByHandBetweenSearchesAreSeen)
 
     const QString folder = root + QStringLiteral("/2024/0315/Shaft/");
     // Added by hand.
-    WriteTreeFile(root, QStringLiteral("2024/0315/Shaft/hand.qpo"), Basic("NIO", "Shaft", "K2", "77"));
+    WriteTreeFile(root, QStringLiteral("2024/0315/Shaft/hand.qpo"), SearchCaseBasic("NIO", "Shaft", "K2", "77"));
     ExpectSameAsWalk();
     // Deleted by hand.
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("K1~1@12345678.qpo")));
@@ -105,17 +90,17 @@ TEST_F(StoreTest, FilesAddedDeletedAndReplacedByHandBetweenSearchesAreSeen)
     ExpectSameAsWalk();
     // Deleted and made again under its name with other values.
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("K1~3@12345678.qpo")));
-    WriteTreeFile(root, QStringLiteral("2024/0315/Shaft/K1~3@12345678.qpo"), Basic("IO", "Shaft", "K3", "3b"));
+    WriteTreeFile(root, QStringLiteral("2024/0315/Shaft/K1~3@12345678.qpo"), SearchCaseBasic("IO", "Shaft", "K3", "3b"));
     ExpectSameAsWalk();
     SearchCriteria k3;
     k3.charge = QStringLiteral("K3");
     EXPECT_EQ(Search(true, k3).hits, 2) << "the one file of that batch, and the damaged one";
     // A new leaf folder in a covered day, and a leaf folder taken away.
-    WriteTreeFile(root, QStringLiteral("2024/0315/New/n.qpo"), Basic("IO", "New", "K1", "n1"));
+    WriteTreeFile(root, QStringLiteral("2024/0315/New/n.qpo"), SearchCaseBasic("IO", "New", "K1", "n1"));
     ASSERT_TRUE(QDir(root + QStringLiteral("/2024/0316/Shaft")).removeRecursively());
     ExpectSameAsWalk();
     // A whole day copied in: the store does not cover it, the search walks it.
-    WriteTreeFile(root, QStringLiteral("2024/0320/Old/o.qpo"), Basic("IO", "Old", "K1", "o1"));
+    WriteTreeFile(root, QStringLiteral("2024/0320/Old/o.qpo"), SearchCaseBasic("IO", "Old", "K1", "o1"));
     ExpectSameAsWalk();
 }
 
