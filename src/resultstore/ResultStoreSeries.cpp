@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <QDate>
+#include <QTime>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -39,9 +40,29 @@ QDateTime InstantOf(const QVariant& v)
         return {};
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().toUTC();
-    QDateTime t = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    // The store's own form, "yyyy-MM-dd HH:mm:ss.zzz" in UTC, read by its places: QDateTime's parser
+    // goes through the local time zone for every value, which costs a chart of many cycles seconds.
+    const QString text = v.toString();
+    if (text.size() == 23 && text[4] == u'-' && text[7] == u'-' && text[10] == u' ' && text[13] == u':'
+        && text[16] == u':' && text[19] == u'.') {
+        const auto number = [&](int from, int length) {
+            int n = 0;
+            for (int i = from; i < from + length; ++i) {
+                const char16_t c = text[i].unicode();
+                if (c < u'0' || c > u'9')
+                    return -1;
+                n = n * 10 + (c - u'0');
+            }
+            return n;
+        };
+        const QDate date(number(0, 4), number(5, 2), number(8, 2));
+        const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time, QTimeZone::utc());
+    }
+    QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     if (!t.isValid())
-        t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+        t = QDateTime::fromString(text, Qt::ISODateWithMs);
     t.setTimeZone(QTimeZone::utc());
     return t;
 }
