@@ -102,6 +102,7 @@ bool SerialExchangeCore::cancel(LinkRequestId id)
             ++m_counts.cancelled;
             if (m_port && m_port->isOpen())
                 TrapErrorsHandled([&] { m_port->write(QByteArray(1, EOT)); }, [](const RuntimeError&) {});
+            writeDeferred();
             dropCurrentStation(false);
             scheduleNext();
             return true;
@@ -114,6 +115,23 @@ bool SerialExchangeCore::cancel(LinkRequestId id)
         return true;
     }
     return false;
+}
+
+bool SerialExchangeCore::deferWrite(const QByteArray& bytes)
+{
+    if (m_state == State::Idle || m_held > 0)
+        return false;
+    m_deferred += bytes;
+    return true;
+}
+
+void SerialExchangeCore::writeDeferred()
+{
+    if (m_deferred.isEmpty())
+        return;
+    const QByteArray bytes = std::exchange(m_deferred, QByteArray());
+    if (m_port && m_port->isOpen())
+        TrapErrorsHandled([&] { m_port->write(bytes); }, [](const RuntimeError&) {});
 }
 
 void SerialExchangeCore::holdBus(bool held)
@@ -552,6 +570,7 @@ void SerialExchangeCore::end(LinkOutcome outcome, const QString& traceTag, const
 {
     m_deadline.stop();
     m_state = State::Idle;
+    writeDeferred();
     Request* r = current();
     if (!r)
         return;

@@ -51,6 +51,13 @@ public:
     /// While held (the frame functions of modSerialSend and modSerialRead run an exchange of their own
     /// on the port), no exchange begins; the next begins once the last hold ends. Holds nest.
     void holdBus(bool held);
+    /// Bytes written beside the exchanges (the EOT after a report, a station's opening): true when an
+    /// exchange is on the bus and the bus is not held, and the bytes go out once it has ended, before the
+    /// next begins; false when the caller writes them now.
+    bool deferWrite(const QByteArray& bytes);
+    /// Whether input may be discarded now: not while an exchange is on the bus and the bus is not held
+    /// (the input is that exchange's; the next exchange discards what a broken one left).
+    bool mayDiscardInput() const { return m_state == State::Idle || m_held > 0; }
     /// Whether the request has not ended yet.
     bool pending(LinkRequestId id) const;
     /// Requests not ended (on the bus and waiting).
@@ -101,6 +108,8 @@ private:
     void end(LinkOutcome outcome, const QString& traceTag, const QString& traceText, bool failedOnTheWire);
     void endWithError(int32_t number, const QString& description);
     QString readPort();
+    /// The bytes written beside the exchange that has just ended go out.
+    void writeDeferred();
     Request* current();
     void dropCurrentStation(bool again);
 
@@ -121,6 +130,7 @@ private:
     int32_t m_deadlineAt = 0;   ///< the wait under way ends here (the clock of the day)
     int32_t m_replyDeadline = 0;  ///< the wait for ACK or NAK ends here (from the exchange's start)
     int32_t m_sentAt = 0;       ///< the clock when the exchange began (the trace)
+    QByteArray m_deferred;      ///< written beside the exchange on the bus, out once it has ended
     QString m_received;         ///< input of the step under way
     QString m_answer;           ///< the answer blocks taken so far
     QString m_bccBlock;         ///< the block whose check is awaited

@@ -80,9 +80,12 @@ int16_t SerialLine::readString(int16_t slot, QString& answer)
     return SerialReadAnswer(slot, answer);
 }
 
+/// Bytes beside an exchange: while the core has one on the bus they wait until it has ended.
 int16_t SerialLine::writeRaw(const QString& text)
 {
-    SerialRequirePort(commContext().objInstrumentPort).write(ToAnsi(text));
+    SerialPort& port = SerialRequirePort(commContext().objInstrumentPort);
+    if (!core().deferWrite(ToAnsi(text)))
+        port.write(ToAnsi(text));
     return kLinkDone;
 }
 

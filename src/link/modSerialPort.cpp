@@ -2,6 +2,8 @@
 
 #include "link/CommContext.h"
 #include "link/LinkTransport.h"
+#include "link/SerialExchangeCore.h"
+#include "link/SerialLine.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialError.h"
 #include "link/modSerialSps.h"
@@ -291,6 +293,10 @@ int16_t fkt_SerialWriteRaw(const QString& text) { return linkTransport().writeRa
 
 QString fkt_SerialReadInput()
 {
+    // The input of an exchange the bus's core has on the bus is that exchange's (the next exchange
+    // discards what a broken one left).
+    if (auto* line = dynamic_cast<SerialLine*>(&linkTransport()); line && !line->core().mayDiscardInput())
+        return QString();
     return TrapErrorsHandled(
         []() -> QString {
             const std::unique_ptr<SerialPort>& port = commContext().objInstrumentPort;

@@ -10,6 +10,7 @@
 #include "link/LinkRequest.h"
 #include "link/LinkTransport.h"
 #include "link/SerialExchangeCore.h"
+#include "link/SerialLine.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialPort.h"
@@ -19,6 +20,7 @@
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modCtrlChars.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
@@ -477,4 +479,49 @@ TEST_F(SerialExchangeCoreTest, TheBlockingCallsKeepTheirStatusesOutcomesAndRepor
     EXPECT_EQ(answer, InfoOf(stations[0]));
     EXPECT_EQ(commContext().intLastErrorNo, 0);
     EXPECT_EQ(commContext().intTransferActive, kFalse);
+}
+
+// What the program writes or discards beside an exchange (the EOT after a report, the input a broken
+// exchange left) must not reach into an exchange the core has on the bus: an EOT there ends the
+// station's answer, and a discard takes the bytes the exchange waits for.
+TEST_F(SerialExchangeCoreTest, BytesWrittenAndDiscardedBesideAnExchangeOnTheBusWaitUntilItHasEnded)
+{
+    const QList<InstrumentStation*> stations = AddStations({3}, true);
+    FaultRule late(FaultKind::Late, "INFO?");
+    late.delayMs = 1500;  // the acknowledgement, and the answer after the poll
+    late.count = 1;
+    stations[0]->faults().add(late);
+    LinkTransport& line = linkTransport();
+    auto* serial = dynamic_cast<SerialLine*>(&line);
+    ASSERT_NE(serial, nullptr);
+    QMap<LinkRequestId, Ended> lineEnded;
+    QObject context;
+    QObject::connect(&line, &LinkTransport::finished, &context,
+                     [&](LinkRequestId id, int16_t status, const QString& answer) {
+                         lineEnded.insert(id, Ended{status, answer, line.finishingOutcome()});
+                     });
+    const LinkRequestId id = line.submit(MakeLinkRequest(0, QStringLiteral("INFO?")));
+    // The station is polled and holds its answer back: the exchange waits for its block.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return sim.frames().joined(FrameRecord::Received, QStringLiteral("serial")).contains("03PO\x05"); },
+        kWaitMs));
+    ASSERT_TRUE(serial->core().onTheBus());
+    const qsizetype before = sim.frames().joined(FrameRecord::Received, QStringLiteral("serial")).size();
+    EXPECT_EQ(fkt_SerialWriteRaw(QString(QChar(EOT))), kLinkDone);
+    line.discardInput();
+    Settle();
+    EXPECT_EQ(sim.frames().joined(FrameRecord::Received, QStringLiteral("serial")).size(), before)
+        << "written into the exchange on the bus";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lineEnded.contains(id); }, kWaitMs));
+    EXPECT_EQ(lineEnded[id].status, kLinkDone);
+    EXPECT_EQ(lineEnded[id].answer, InfoOf(stations[0]));
+    // Once the exchange has ended the EOT goes out, before anything else.
+    const QByteArray received = Received();
+    EXPECT_TRUE(received.endsWith(kEotC)) << received.toStdString();
+
+    // With nothing on the bus it is written at once.
+    const qsizetype idle = received.size();
+    EXPECT_EQ(fkt_SerialWriteRaw(QString(QChar(EOT))), kLinkDone);
+    EXPECT_EQ(Received().size(), idle + 1);
 }
