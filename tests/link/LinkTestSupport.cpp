@@ -78,7 +78,7 @@ QByteArray Ctl(const QString& readable)
     return out;
 }
 
-void LinkTest::SetUp()
+void ResetLinkState()
 {
     resetCommContext();
     resetAppSettings();
@@ -87,7 +87,13 @@ void LinkTest::SetUp()
     resetCommunicationTrace();
     resetErrorInfo();
     setEthernetLink(nullptr);
+    setSerialPortSystem(nullptr);
     sub_SystemInitPaths();
+}
+
+void LinkTest::SetUp()
+{
+    ResetLinkState();
     SetLinkTexts();
     ports = &installMockSerialPorts();
     ui = &installRecordingUiServices();

@@ -16,6 +16,10 @@ namespace tormelle::test {
 /// The English texts of the link that the tests compare with.
 void SetLinkTexts();
 
+/// The link's state as a program starts: communication state, settings, program state, device table,
+/// trace and error information fresh, no Ethernet transport, no serial port system, the program's paths.
+void ResetLinkState();
+
 /// Bytes as the tests write them: "<EOT>05SR<STX>abc<ETX>" with the control characters named.
 QByteArray Ctl(const QString& readable);
 

@@ -4,6 +4,7 @@
 // checks and lost bytes with and without another attempt, and requests cancelled while on the bus.
 
 #include "InstrumentSimulator.h"
+#include "LinkTestSupport.h"
 
 #include "link/CommContext.h"
 #include "link/EthernetLine.h"
@@ -34,6 +35,7 @@
 
 using namespace tormelle;
 using namespace tormelle::sim;
+using namespace tormelle::test;
 
 namespace {
 
@@ -52,15 +54,7 @@ class SerialExchangeCoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetCommContext();
-        resetAppSettings();
-        resetAppState();
-        resetDeviceList();
-        resetCommunicationTrace();
-        resetErrorInfo();
-        setEthernetLink(nullptr);
-        setSerialPortSystem(nullptr);
-        sub_SystemInitPaths();
+        ResetLinkState();
         intTextOffset() = kTextOffsetEnglish;
         ui = &installRecordingUiServices();
         QString error;

@@ -2,6 +2,7 @@
 // the handshakes, the block answers and the firmware gate as a peer sees them.
 
 #include "InstrumentSimulator.h"
+#include "LinkTestSupport.h"
 
 #include "link/CommContext.h"
 #include "link/EthernetLine.h"
@@ -26,6 +27,7 @@
 
 using namespace tormelle;
 using namespace tormelle::sim;
+using namespace tormelle::test;
 
 namespace {
 
@@ -37,15 +39,7 @@ class SerialOnSimulator : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetCommContext();
-        resetAppSettings();
-        resetAppState();
-        resetDeviceList();
-        resetCommunicationTrace();
-        resetErrorInfo();
-        setEthernetLink(nullptr);
-        setSerialPortSystem(nullptr);
-        sub_SystemInitPaths();
+        ResetLinkState();
         intTextOffset() = kTextOffsetEnglish;
         ui = &installRecordingUiServices();
         QString error;
