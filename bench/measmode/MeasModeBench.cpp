@@ -11,9 +11,13 @@
 // cycles fetched per second with 5 % of all answers lost (every answer of every station by chance,
 // the fetch's and the renewals' as the polls'), in rounds of 8 s in turn with rounds of the same
 // stations without loss, in the same run of measurement mode.
-// Goal: >= 0.9 x the loss-free figure; and the "MSTA?" polls answered per second in the same two runs:
-// a lost answer must not hold the other stations' polls. Goal: >= 0.8 x the loss-free run's. The same
-// on a busy line, whose stations finish a cycle every 100 ms each: every poll finds one waiting.
+// Goal: 1.0 x the loss-free figure (>= 0.98: the rounds' edges); and the "MSTA?" polls answered per
+// second in the same two runs: a lost answer must not hold the other stations' polls. Goal: >= 0.9 x
+// the loss-free run's. The same on a busy line, whose stations finish a cycle every 100 ms each: every
+// poll finds one waiting. Goals there: cycles >= 0.95 x, polls >= 0.9 x, and the longest time without a
+// fetch at most 1 s beyond the loss-free rounds'. And the event loop in the rounds with loss (both
+// lines, bench/support/EventLoopWatch.h): no handler longer than 20 ms, no event run inside an answer
+// wait.
 // And 32 stations with 1, 4 and 8 of them silent to everything from just after the start, on a line
 // that keeps up and on a busy one, the main window's renewal pass running, in rounds of 8 s in turn
 // with rounds of the same line with every station answering: the others' cycles fetched per second
@@ -33,6 +37,7 @@
 #include "link/CommContext.h"
 #include "link/EthernetLine.h"
 #include "link/modEthernetLink.h"
+#include "link/modLinkWait.h"
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasStart.h"
@@ -50,6 +55,7 @@
 #include "shell/LayerWiring.h"
 #include "support/BenchGoals.h"
 #include "support/BenchMain.h"
+#include "support/EventLoopWatch.h"
 #include "support/ProtocolActions.h"
 #include "support/SimulatorProcess.h"
 #include "support/UdpStationBench.h"
@@ -348,7 +354,17 @@ private:
 struct RoundFigures {
     Figures off, on;
     qint64 offGap = 0, onGap = 0;
+    bench::EventLoopFigures onLoop;  ///< the event loop in the rounds with the faults on
 };
+
+/// Adds the figures of one watch to those of others.
+void AddLoopFigures(bench::EventLoopFigures& sum, const bench::EventLoopFigures& more)
+{
+    sum.handlers += more.handlers;
+    sum.longestMs = std::max(sum.longestMs, more.longestMs);
+    sum.longerThan20Ms += more.longerThan20Ms;
+    sum.insideAnswerWaits += more.insideAnswerWaits;
+}
 RoundFigures RunRoundsFaultsOffAndOn(bench::SimulatorProcess& simulator, int pairs, int seconds)
 {
     RoundFigures r;
@@ -367,7 +383,11 @@ RoundFigures RunRoundsFaultsOffAndOn(bench::SimulatorProcess& simulator, int pai
         qint64 gap = 0;
         {
             const FetchGapWatch gaps(true);
+            if (on)
+                bench::WatchedApplication::watch([] { return LinkExchangeWaiting(); });
             bench::RunEventsFor(seconds * 1000);
+            if (on)
+                AddLoopFigures(r.onLoop, bench::WatchedApplication::stop());
             gap = gaps.longestMs();
         }
         const double elapsed = clock.elapsed() / 1000.0;
@@ -428,6 +448,8 @@ void BM_MeasModeLostAnswers(benchmark::State& state)
     };
     const Line lines[] = {{"32 stations", 1000}, {"32 stations, busy line", 100}};
     Figures clean[2], lossy[2];
+    qint64 cleanGap[2] = {0, 0}, lossyGap[2] = {0, 0};
+    bench::EventLoopFigures loop;
     qint64 notFetched = -1;
     for (auto _ : state) {
         for (int l = 0; l < 2; ++l) {
@@ -455,6 +477,9 @@ void BM_MeasModeLostAnswers(benchmark::State& state)
                 const RoundFigures r = RunRoundsFaultsOffAndOn(simulator, kRoundPairs, kRoundSeconds);
                 clean[l] = r.off;
                 lossy[l] = r.on;
+                cleanGap[l] = r.offGap;
+                lossyGap[l] = r.onGap;
+                AddLoopFigures(loop, r.onLoop);
             }
             simulator.control("stop");
             if (l == 0)
@@ -482,10 +507,29 @@ void BM_MeasModeLostAnswers(benchmark::State& state)
                     lossy[l].cpuPerSecond * 100, clean[l].cpuPerSecond * 100);
         std::printf("%s: \"MSTA?\" polls answered per second: %.0f with 5 %% of the answers lost, %.0f without loss\n",
                     lines[l].what, lossy[l].pollsPerSecond, clean[l].pollsPerSecond);
+        std::printf("%s: the longest time without a fetch: %.3f s with 5 %% of the answers lost, %.3f s without "
+                    "loss\n",
+                    lines[l].what, static_cast<double>(lossyGap[l]) / 1000.0, static_cast<double>(cleanGap[l]) / 1000.0);
         const std::string what = std::string(lines[l].what) + ", 5 % of answers lost: ";
-        bench::ReportGoal(what + "cycles fetched", ratio, "x the loss-free figure", ">=", 0.9);
-        bench::ReportGoal(what + "MSTA? polls", pollRatio, "x the loss-free run's", ">=", 0.8);
+        // A line that keeps up fetches every cycle with loss as without it (1.0: the rounds' edges
+        // move a cycle of a station from one round into the next, up to 2 %); a busy one loses at most
+        // 5 %, and no station waits a second longer for its fetch than without loss.
+        bench::ReportGoal(what + "cycles fetched", ratio, "x the loss-free figure", ">=", l == 0 ? 0.98 : 0.95);
+        bench::ReportGoal(what + "MSTA? polls", pollRatio, "x the loss-free run's", ">=", 0.9);
+        if (l == 1)
+            bench::ReportGoal(what + "longest time without a fetch beyond the loss-free rounds'",
+                              static_cast<double>(lossyGap[l] - cleanGap[l]) / 1000.0, "s", "<=", 1.0);
     }
+    state.counters["longest_handler_ms"] = loop.longestMs;
+    state.counters["events_inside_answer_waits"] = static_cast<double>(loop.insideAnswerWaits);
+    std::printf("the event loop in the rounds with loss: %lld handlers, the longest %.1f ms, %lld longer than 20 ms; "
+                "%lld events run inside an answer wait\n",
+                static_cast<long long>(loop.handlers), loop.longestMs, static_cast<long long>(loop.longerThan20Ms),
+                static_cast<long long>(loop.insideAnswerWaits));
+    bench::ReportGoal("32 stations, 5 % of answers lost: the event loop's longest handler", loop.longestMs, "ms", "<=",
+                      20.0);
+    bench::ReportGoal("32 stations, 5 % of answers lost: events run inside an answer wait",
+                      static_cast<double>(loop.insideAnswerWaits), "events", "<=", 0.0);
     state.counters["cycles_not_fetched_once"] = static_cast<double>(notFetched);
     bench::ReportGoal("32 stations, 5 % of answers lost: cycles finished but not fetched once",
                       static_cast<double>(notFetched), "cycles", "<=", 0.0);
