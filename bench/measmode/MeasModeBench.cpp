@@ -33,9 +33,15 @@
 // station reading everything of its cycles: every cycle fetched once and whole (its curve in its
 // protocol file), none released without its file. The faults begin once measurement mode has
 // started.
+// And one station whose answers to one step of its fetches never come, in rounds with every station
+// answering in between: over UDP (32 stations) the others' cycles (goal >= 0.98 x) and the longest time another
+// station went without a fetch (goal at most 0.5 s beyond the all-answering run's); on the serial bus
+// (4 stations, the station never acknowledging the query) that time (goal at most one answer time-out
+// beyond).
 
 #include "link/CommContext.h"
 #include "link/EthernetLine.h"
+#include "link/LinkTransport.h"
 #include "link/modEthernetLink.h"
 #include "link/modLinkWait.h"
 #include "measmode/MeasWindowAccess.h"
@@ -1001,6 +1007,177 @@ void BM_MeasModeFaultyTransfers(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MeasModeFaultyTransfers)->Unit(benchmark::kSecond)->Iterations(1);
+
+/// Each station's cycles that reach the data actions and the longest time each went without one, from
+/// the watch's start: the hook of the data actions is wrapped while the watch lives.
+class StationGapWatch {
+public:
+    explicit StationGapWatch(int stations) : m_slots(static_cast<std::size_t>(stations))
+    {
+        m_previous = measModeHooks().runDataActions;
+        measModeHooks().runDataActions = [this](int16_t slot, int16_t station, int32_t errorCode) {
+            if (slot >= 0 && static_cast<std::size_t>(slot) < m_slots.size()) {
+                Slot& s = m_slots[static_cast<std::size_t>(slot)];
+                const qint64 now = m_clock.elapsed();
+                s.longest = std::max(s.longest, now - s.last);
+                s.last = now;
+                ++s.cycles;
+            }
+            if (m_previous)
+                m_previous(slot, station, errorCode);
+        };
+        m_clock.start();
+    }
+    ~StationGapWatch() { measModeHooks().runDataActions = m_previous; }
+    StationGapWatch(const StationGapWatch&) = delete;
+    StationGapWatch& operator=(const StationGapWatch&) = delete;
+
+    /// The cycles of every station but `except`.
+    qint64 cyclesExcept(int except) const
+    {
+        qint64 n = 0;
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            if (static_cast<int>(i) != except)
+                n += m_slots[i].cycles;
+        return n;
+    }
+    /// The longest time [ms] any station but `except` went without a cycle, up to now.
+    qint64 longestExcept(int except) const
+    {
+        qint64 longest = 0;
+        const qint64 now = m_clock.elapsed();
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            if (static_cast<int>(i) != except)
+                longest = std::max({longest, m_slots[i].longest, now - m_slots[i].last});
+        return longest;
+    }
+
+private:
+    struct Slot {
+        qint64 last = 0;
+        qint64 longest = 0;
+        qint64 cycles = 0;
+    };
+    std::vector<Slot> m_slots;
+    QElapsedTimer m_clock;
+    std::function<void(int16_t, int16_t, int32_t)> m_previous;
+};
+
+/// One station whose answers to one step of its fetches ("MALL?", the general data) never come, in
+/// rounds with every station answering in between (the fault held off), over the serial bus (4
+/// stations; there the station never acknowledges the query) and UDP (32 stations, the shipped
+/// time-out): the other stations' cycles, and the longest time another station went without a fetch
+/// beyond the all-answering rounds'. Goals: over UDP the others' cycles >= 0.98 x and that time at most
+/// 0.5 s more; on the bus that time at most one answer time-out more.
+void BM_MeasModeOneFetchStepUnanswered(benchmark::State& state)
+{
+    constexpr int kRoundPairs = 2;
+    constexpr int kRoundSeconds = 15;
+    constexpr int kSerialStations = 4;
+    constexpr int kOdd[2] = {2, 5};  // the station whose fetch step finds no answer: serial, UDP
+    struct Run {
+        double othersPerSecond = 0;
+        qint64 longestGapMs = 0;
+    };
+    Run runs[2][2];  // [serial 0, UDP 1][answering 0, faulty 1]
+    double serialTimeoutMs = 0;
+    for (auto _ : state) {
+        for (const bool serial : {true, false}) {
+            const int stations = serial ? kSerialStations : kStations;
+            const int odd = kOdd[serial ? 0 : 1];
+            const quint16 port = serial ? quint16{0} : FreePort();
+            QList<bench::SimStationEntry> list;
+            for (int i = 0; i < stations; ++i) {
+                bench::SimStationEntry e{QString::number(10000001 + i), serial ? QString::number(i + 1) : StationAddress(i),
+                                         port, serial ? 200 : 500, serial ? 2000 : 1000,
+                                         (serial ? 2000 : 1000) * i / stations, QString()};
+                e.serial = serial;
+                list.append(e);
+            }
+            const QStringList fault{QStringLiteral("--fault"),
+                                    QString::number(10000001 + odd) + QStringLiteral(":no-answer:MALL?")};
+            bench::SimulatorProcess simulator;
+            if ((!serial && port == 0) || !simulator.start(list, fault)) {
+                state.SkipWithError("the simulator did not start");
+                return;
+            }
+            simulator.control("faults off");
+            bool started = false;
+            if (serial) {
+                AppSettings& s = appSettings();
+                s.intPort = 0;
+                s.arrComPorts[0] = simulator.serialPort();
+                s.intBaudrate = 10;  // 115200
+                s.intDataformat = 0;
+                s.intBlockcheck = 1;
+                started = StartMeasModeOn(stations, 1, [](int i, DeviceSlot& d) {
+                    d.intAddress = static_cast<int16_t>(i + 1);
+                    d.intTormP3 = static_cast<int16_t>(sim::StationConfig{}.torm[2]);
+                });
+            } else {
+                // The shipped time-out: 5000 ms, one attempt; every cycle's curve fetched.
+                started = StartMeasMode(port, 5000, 1);
+            }
+            if (!started) {
+                state.SkipWithError("measurement mode did not start");
+                return;
+            }
+            if (serial) {
+                // The wait for an answer of the fetch on the bus.
+                serialTimeoutMs = linkTransport().answerTimeout(kTimingMeasData, appSettings().intBaudrate)
+                                  * static_cast<double>(appSettings().sngTimeoutFactor);
+            }
+            simulator.control("start");
+            bench::RunEventsFor(3000);
+            double seconds[2] = {0, 0};
+            qint64 cycles[2] = {0, 0};
+            for (int round = 0; round < 2 * kRoundPairs; ++round) {
+                // Off, on, on, off: a change in the machine's load meets both alike.
+                const bool on = (round % 2 == 1) != (round / 2 % 2 == 1);
+                simulator.control(on ? "faults on" : "faults off");
+                const StationGapWatch gaps(stations);
+                QElapsedTimer clock;
+                clock.start();
+                bench::RunEventsFor(kRoundSeconds * 1000);
+                Run& run = runs[serial ? 0 : 1][on ? 1 : 0];
+                seconds[on ? 1 : 0] += static_cast<double>(clock.elapsed()) / 1000.0;
+                cycles[on ? 1 : 0] += gaps.cyclesExcept(odd);
+                run.longestGapMs = std::max(run.longestGapMs, gaps.longestExcept(odd));
+            }
+            for (int k = 0; k < 2; ++k)
+                runs[serial ? 0 : 1][k].othersPerSecond = seconds[k] > 0 ? static_cast<double>(cycles[k]) / seconds[k] : 0;
+            simulator.control("stop");
+            simulator.control("faults off");
+            EndMeasMode();
+            simulator.stop();
+        }
+    }
+    for (const bool serial : {true, false}) {
+        const Run& answering = runs[serial ? 0 : 1][0];
+        const Run& faulty = runs[serial ? 0 : 1][1];
+        const char* line = serial ? "serial bus, 4 stations" : "UDP, 32 stations";
+        const double ratio = answering.othersPerSecond > 0 ? faulty.othersPerSecond / answering.othersPerSecond : 0.0;
+        const double beyond = static_cast<double>(faulty.longestGapMs - answering.longestGapMs) / 1000.0;
+        std::printf("%s, one station's \"MALL?\" never answered: the others' cycles %.2f a second (%.2f with every "
+                    "station answering); the longest time another station went without a fetch %lld ms (%lld ms)\n",
+                    line, faulty.othersPerSecond, answering.othersPerSecond,
+                    static_cast<long long>(faulty.longestGapMs), static_cast<long long>(answering.longestGapMs));
+        const std::string what = std::string(line) + ", one station's answers to one fetch step never come: ";
+        const std::string key = serial ? "serial_" : "udp_";
+        state.counters[key + "others_ratio"] = ratio;
+        state.counters[key + "gap_beyond_s"] = beyond;
+        if (serial) {
+            std::printf("the serial bus's answer time-out of a fetch: %.0f ms\n", serialTimeoutMs);
+            bench::ReportGoal(what + "another station's longest gap beyond the all-answering rounds'", beyond, "s",
+                              "<=", serialTimeoutMs / 1000.0);
+        } else {
+            bench::ReportGoal(what + "the others' cycles", ratio, "x the all-answering figure", ">=", 0.98);
+            bench::ReportGoal(what + "another station's longest gap beyond the all-answering rounds'", beyond, "s",
+                              "<=", 0.5);
+        }
+    }
+}
+BENCHMARK(BM_MeasModeOneFetchStepUnanswered)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
