@@ -18,6 +18,7 @@
 #include "toolbox/modErrorTrap.h"
 
 #include <QTimer>
+#include <limits>
 
 namespace tormelle {
 
@@ -880,8 +881,9 @@ bool StationFetch::start()
     m_ending = false;
     m_step = 0;
     m_sent = 0;
+    // A version that is no number counts as the newest, as the firmware gate counts it.
     m_firmware = TrapErrorsHandled([&] { return FirmwareNumberOf(deviceList().slot(m_slot).strVersion); },
-                                   [](const RuntimeError&) { return int32_t{0}; });
+                                   [](const RuntimeError&) { return std::numeric_limits<int32_t>::max(); });
     // The first fetch of a cycle has said nothing of it yet; the last one it gets gives up no more.
     if (m_giveUps == 0)
         m_said = 0;

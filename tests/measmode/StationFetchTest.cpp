@@ -503,6 +503,100 @@ TEST_F(StationFetchTest, StationsFetchAtOnceWhileOneLosesEveryAnswerOfOneStep)
     EXPECT_EQ(endOrder.last(), kSilent);
 }
 
+// ---- The serial bus -------------------------------------------------------------------------------
+
+class StationFetchOnTheBus : public StationFetchTest {
+protected:
+    /// `n` stations on the simulated bus (addresses 1 …), each reading everything of a cycle.
+    void AddBusStations(int n)
+    {
+        QString error;
+        ASSERT_TRUE(simulator.openSerialBus(&error)) << error.toStdString();
+        UseSerialBus(simulator.serialPortName());
+        appSettings().intBlockcheck = 1;
+        // A second and a half for an answer that does not come; the simulated stations answer at once.
+        appSettings().sngMeasTimeout = 0.25f;
+        for (int i = 0; i < n; ++i) {
+            sim::StationConfig config;
+            config.busAddress = i + 1;
+            config.serialNumber = QStringLiteral("1000000%1").arg(i + 1);
+            config.name = QStringLiteral("Press %1").arg(i + 1);
+            config.blockCheck = true;
+            config.curvePoints = 40;
+            sim::InstrumentStation* s = simulator.addSerialStation(config);
+            ASSERT_NE(s, nullptr);
+            s->setParameter(1, "FTYP 1", "ONLINE");
+            const int slot = AddStation(static_cast<int16_t>(i + 1), config.serialNumber, config.name);
+            DeviceSlot& d = deviceList().slot(slot);
+            d.strVersion = config.version;
+            d.intTormP3 = static_cast<int16_t>(config.torm[2]);
+            d.bytDataCollectIO = 3;
+            d.bytDataCollectNIO = 3;
+            stations.push_back(s);
+        }
+    }
+};
+
+TEST_F(StationFetchOnTheBus, ReadsWhatTheBlockingFetchReadsOfTheSameCycle)
+{
+    AddBusStations(1);
+    sim::InstrumentStation* s = stations.front();
+    Start();
+    StationFetch& fetch = Fetcher(0);
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        s->finishCycle();
+        const Outcome o = Run(fetch);
+        ASSERT_EQ(o.how, StationFetchEnd::Read);
+        EXPECT_TRUE(s->cycleWaiting());
+        fkt_MeasTimerCycle();
+        EXPECT_FALSE(s->cycleWaiting());
+        fkt_MeasTimerCycle();
+        if (cycle == 1)
+            continue;
+        ExpectSameCycle(o.cycle, measCycleData());
+        EXPECT_EQ(o.cycle.intReceivedCount, 40);
+        EXPECT_EQ(fetch.dataBits(), measStationState().arrDataBits(0));
+    }
+}
+
+TEST_F(StationFetchOnTheBus, AStationThatNeverAnswersOneStepHoldsNoOtherFetch)
+{
+    constexpr int kStations = 3;
+    constexpr int kSilent = 1;
+    AddBusStations(kStations);
+    Start();
+    for (int i = 0; i < kStations; ++i)
+        Fetcher(static_cast<int16_t>(i));
+    std::vector<MeasCycleData> alone;
+    for (int i = 0; i < kStations; ++i) {
+        stations[i]->finishCycle();
+        const Outcome o = Run(*fetches[i]);
+        ASSERT_EQ(o.how, StationFetchEnd::Read);
+        alone.push_back(o.cycle);
+    }
+    FaultRule lost(FaultKind::NoAnswer, "KURY?");
+    stations[kSilent]->faults().add(lost);
+    endOrder.clear();
+    for (int i = 0; i < kStations; ++i) {
+        outcomes[i] = Outcome{};
+        ASSERT_TRUE(fetches[i]->start());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return endOrder.size() == kStations; }, kWaitMs));
+    for (int i = 0; i < kStations; ++i) {
+        SCOPED_TRACE(i);
+        if (i == kSilent) {
+            EXPECT_EQ(outcomes[i].how, StationFetchEnd::GivenUp);
+            EXPECT_TRUE(stations[i]->cycleWaiting());
+            continue;
+        }
+        EXPECT_EQ(outcomes[i].how, StationFetchEnd::Read);
+        ExpectSameCycle(outcomes[i].cycle, alone[static_cast<size_t>(i)]);
+        EXPECT_EQ(outcomes[i].cycle.lngErrorCode, 0);
+    }
+    EXPECT_EQ(endOrder.last(), kSilent);
+}
+
 // ---- Stop ------------------------------------------------------------------------------------------
 
 TEST_F(StationFetchTest, StopEndsAFetchThatWaitsAndLeavesTheCycleAtTheStation)
