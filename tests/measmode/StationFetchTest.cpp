@@ -13,6 +13,7 @@
 #include "link/modStationBackoff.h"
 #include "measmode/StationFetch.h"
 #include "measmode/modMeasAcquire.h"
+#include "measmode/modMeasEvalSettings.h"
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
 #include "measmode/modMeasureRead.h"
@@ -180,6 +181,8 @@ struct SameCase {
     const char* name;
     uint8_t level;                                   ///< both data-collection choices
     std::function<void(sim::InstrumentStation*)> setUp;  ///< the station's programs and the settings
+    QStringList asks;                                ///< queries each of its cycles asks
+    bool missCycle = false;                          ///< a cycle goes by unseen before the third
 };
 
 void Windows(sim::InstrumentStation* s)
@@ -199,6 +202,12 @@ void Envelope(sim::InstrumentStation* s, const char* trend)
     s->setParameter("HERG", "IO");
 }
 
+void Firmware(sim::InstrumentStation* s, const char* version)
+{
+    s->config().version = QLatin1String(version);
+    deviceList().slot(0).strVersion = QLatin1String(version);
+}
+
 void Clinch(sim::InstrumentStation* s)
 {
     for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
@@ -209,36 +218,66 @@ void Clinch(sim::InstrumentStation* s)
 }
 
 const SameCase kSameCases[] = {
-    {"general data only", 0, [](sim::InstrumentStation*) {}},
-    {"compressed curve", 1, [](sim::InstrumentStation*) {}},
-    {"plain curve", 1, [](sim::InstrumentStation*) { appSettings().bytComprimizeCurve = 0; }},
+    {"general data only", 0, [](sim::InstrumentStation*) {}, List({"MALL?", "EIZA?"})},
+    {"compressed curve", 1, [](sim::InstrumentStation*) {}, List({"KURX? 3", "KURY? 3"})},
+    {"plain curve", 1, [](sim::InstrumentStation*) { appSettings().bytComprimizeCurve = 0; }, List({"KURV?"})},
     {"time curve with scaling",
      1,
      [](sim::InstrumentStation* s) {
          s->setParameter(1, "MFKT", "Y=F(T)");
          appSettings().bytManualScale = 1;
-     }},
+     },
+     List({"SCAL?"})},
     {"windows and envelope results",
      2,
      [](sim::InstrumentStation* s) {
          Windows(s);
          Envelope(s, "0");
-     }},
+     },
+     List({"FALL?", "HERG?"})},
     {"everything with the trend",
      3,
      [](sim::InstrumentStation* s) {
          Windows(s);
          Envelope(s, "1");
-     }},
+     },
+     List({"FALL?", "KURX? 2", "HERG?", "TGRZ?", "FGRZ? 1", "TSTX?"})},
+    {"a cycle missed and the trend back in step",
+     3,
+     [](sim::InstrumentStation* s) {
+         Windows(s);
+         Envelope(s, "1");
+     },
+     List({"HERG?", "TSTX?"}),
+     true},
     {"clinch thickness with the returning curve",
      3,
      [](sim::InstrumentStation* s) {
          Clinch(s);
          appSettings().bytReadRbdRewardCurveMeasure = 1;
-     }},
+     },
+     List({"DERG?", "RBWE?", "DSTX?"})},
     {"three points",
      3,
-     [](sim::InstrumentStation* s) { s->config().curvePoints = 3; }},
+     [](sim::InstrumentStation* s) { s->config().curvePoints = 3; },
+     List({"MERG?", "KRVA?"})},
+    {"firmware before the general block",
+     3,
+     [](sim::InstrumentStation* s) {
+         Firmware(s, "200401");
+         Windows(s);
+         Envelope(s, "1");
+     },
+     List({"KRVA?", "MERG?", "AKRV?", "OVER?", "FSTX?", "FERG?", "FEAU? 1", "KURX?"})},
+    {"firmware before the compressed curve",
+     2,
+     [](sim::InstrumentStation* s) {
+         Firmware(s, "200304");
+         Windows(s);
+         Envelope(s, "0");
+         deviceList().slot(0).bytDataCollectNIO = 1;
+     },
+     List({"AKRV?", "FSTX?", "FEAU? 2"})},
 };
 
 class StationFetchSame : public StationFetchTest, public ::testing::WithParamInterface<SameCase> {};
@@ -252,6 +291,9 @@ TEST_P(StationFetchSame, ReadsWhatTheBlockingFetchReadsOfTheSameCycle)
     StationFetch& fetch = Fetcher(0);
     for (int cycle = 1; cycle <= 3; ++cycle) {
         SCOPED_TRACE(cycle);
+        const bool missed = c.missCycle && cycle == 3;
+        if (missed)
+            s->setPieceCounter(fetch.pieceCounter() + 1);
         s->finishCycle();
         const Outcome o = Run(fetch);
         ASSERT_EQ(o.how, StationFetchEnd::Read);
@@ -270,6 +312,8 @@ TEST_P(StationFetchSame, ReadsWhatTheBlockingFetchReadsOfTheSameCycle)
         if (cycle == 1)
             continue;
         EXPECT_EQ(QStringList(blocking.mid(1, asked.size())), asked);
+        for (const QString& query : c.asks)
+            EXPECT_TRUE(asked.contains(query)) << query.toStdString() << ": " << asked.join(QLatin1Char('|')).toStdString();
         ExpectSameCycle(o.cycle, measCycleData());
         // The marks of the cycle and of the choices; those of the settings where the fetch reads them
         // (a cycle without a curve reads no settings, which the start read for the blocking one).
@@ -277,7 +321,12 @@ TEST_P(StationFetchSame, ReadsWhatTheBlockingFetchReadsOfTheSameCycle)
         EXPECT_EQ(fetch.dataBits() & marks, measStationState().arrDataBits(0) & marks);
         EXPECT_EQ(fetch.programNo(), measStationState().arrProgramNo(0));
         EXPECT_EQ(fetch.programName(), measStationState().arrProgramName(0));
-        EXPECT_TRUE(fetch.messages().isEmpty());
+        // The trend's curve and sums read again after a cycle that went by unseen, and said so.
+        EXPECT_EQ(asked.contains(QStringLiteral("KYSU?")), missed);
+        EXPECT_EQ(fetch.messages().size(), missed ? 1 : 0);
+        if (missed && !fetch.messages().isEmpty()) {
+            EXPECT_EQ(fetch.messages()[0].code, kMessageTrendResync);
+        }
     }
 }
 
