@@ -2,6 +2,7 @@
 
 #include "cycledata/modMeasDataBits.h"
 #include "evaluation/modRbd.h"
+#include "link/CommContext.h"
 #include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
 #include "link/modMeasArrays.h"
@@ -987,7 +988,8 @@ void StationFetch::submit(const QString& command)
     m_command = command;
     ++m_attempts;
     ++m_sent;
-    m_inFlight = m_line.submit(MakeLinkRequest(m_slot, command));
+    // With the waits of the cycle data, whatever the link's other exchanges are set to.
+    m_inFlight = m_line.submit(MakeLinkRequest(m_slot, command, kTimingMeasData));
 }
 
 void StationFetch::answered(LinkRequestId id, int16_t status, const QString& answer)

@@ -17,7 +17,9 @@
 // - a block the instrument refuses or whose answer cannot be taken apart sets its error bit in the
 //   cycle's error code, and the blocks after it are not read; the cycle is read all the same;
 // - general data the instrument answers without any data end the fetch without data.
-// When its last step is done the fetch says `cycleRead` with its record. What follows (the
+// Every request carries the waits of the cycle data (timing mode kTimingMeasData), whatever the
+// link's other exchanges are set to. When its last step is done the fetch says `cycleRead` with its
+// record. What follows (the
 // acknowledge, part numbers, evaluation, files, the shared cycle record, the messages) is the
 // caller's: the fetch only lists the messages it would say (messages()).
 

@@ -469,6 +469,24 @@ TEST_F(StationFetchTest, ARefusedOrBrokenBlockSetsItsBitAndTheFetchGoesOn)
     }
 }
 
+TEST_F(StationFetchTest, ItsRequestsCarryTheWaitsOfTheCycleDataWhateverTheLinkIsSetTo)
+{
+    sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 1);
+    Start();
+    // The link set to a wait the general data's late answer would miss; the cycle data's wait is
+    // the fixture's seconds.
+    commContext().lngAnswerTimeout = 100;
+    FaultRule late(FaultKind::Late, "MALL?");
+    late.delayMs = 400;
+    s->faults().add(late);
+    StationFetch& fetch = Fetcher(0);
+    s->finishCycle();
+    const Outcome o = Run(fetch);
+    EXPECT_EQ(o.how, StationFetchEnd::Read);
+    EXPECT_EQ(o.cycle.lngErrorCode, 0);
+    EXPECT_EQ(o.cycle.intReceivedCount, 500);
+}
+
 TEST_F(StationFetchTest, GeneralDataThatIsNoNumberEndsTheFetchWithoutData)
 {
     sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 0);
