@@ -664,6 +664,36 @@ TEST_F(StationFetchOnTheBus, AStationThatNeverAnswersOneStepHoldsNoOtherFetch)
     EXPECT_EQ(endOrder.last(), kSilent);
 }
 
+TEST_F(StationFetchOnTheBus, StopEndsAFetchWhoseExchangeIsOnTheBusAndTheBusServesTheNextOne)
+{
+    AddBusStations(2);
+    Start();
+    StationFetch& fetch = Fetcher(0);
+    StationFetch& other = Fetcher(1);
+    FaultRule lost(FaultKind::NoAnswer, "KURY?");
+    stations[0]->faults().add(lost);
+    stations[0]->finishCycle();
+    stations[1]->finishCycle();
+    Outcome& o = outcomes[0];
+    ASSERT_TRUE(fetch.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetch.stepName() == QStringLiteral("curve Y"); }, kWaitMs));
+    fetch.stop();
+    EXPECT_FALSE(o.ended);  // never from within stop()
+    ASSERT_TRUE(QTest::qWaitFor([&] { return o.ended; }, kWaitMs));
+    EXPECT_EQ(o.how, StationFetchEnd::Stopped);
+    EXPECT_FALSE(o.read);
+    EXPECT_TRUE(stations[0]->cycleWaiting());
+    // The bus is free for the other station at once, and for the stopped one's next fetch.
+    const Outcome next = Run(other);
+    EXPECT_EQ(next.how, StationFetchEnd::Read);
+    EXPECT_EQ(next.cycle.lngErrorCode, 0);
+    stations[0]->faults().clear();
+    const Outcome again = Run(fetch);
+    EXPECT_EQ(again.how, StationFetchEnd::Read);
+    EXPECT_EQ(again.cycle.lngErrorCode, 0);
+    EXPECT_EQ(again.cycle.intReceivedCount, 40);
+}
+
 // ---- Stop ------------------------------------------------------------------------------------------
 
 TEST_F(StationFetchTest, StopEndsAFetchThatWaitsAndLeavesTheCycleAtTheStation)
