@@ -5,6 +5,7 @@
 #include "link/CommContext.h"
 #include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
+#include "link/modEthernetLink.h"
 #include "link/modMeasArrays.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialRead.h"
@@ -19,6 +20,7 @@
 #include "toolbox/modErrorTrap.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <limits>
 
 namespace tormelle {
@@ -832,6 +834,16 @@ int StationFetchRows::argument(const F& f) { return kSteps[f.m_step].argument; }
 
 std::span<const StationFetchStep> StationFetchSteps() { return kSteps; }
 
+LinkRequest StationFetchRequest(const LinkTransport& line, int16_t slot, const QString& command, bool brief)
+{
+    LinkRequest r = MakeLinkRequest(slot, command, kTimingMeasData);
+    if (brief && line.addressing() == StationAddressing::Ip) {
+        const auto poll = static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * kEthernetPollWaitMs));
+        r.timeoutMs = std::min(r.timeoutMs, poll);
+    }
+    return r;
+}
+
 // ---- The fetch -----------------------------------------------------------------------------------------
 
 StationFetch::StationFetch(LinkTransport& line, int16_t slot, int16_t station, QObject* parent)
@@ -988,8 +1000,10 @@ void StationFetch::submit(const QString& command)
     m_command = command;
     ++m_attempts;
     ++m_sent;
-    // With the waits of the cycle data, whatever the link's other exchanges are set to.
-    m_inFlight = m_line.submit(MakeLinkRequest(m_slot, command, kTimingMeasData));
+    // With the waits of the cycle data, whatever the link's other exchanges are set to; whether the
+    // station restarted is asked briefly where the fetch gives up.
+    const bool brief = qstrcmp(kSteps[m_step].name, "restart check") == 0 && m_failedOnWire && !m_last;
+    m_inFlight = m_line.submit(StationFetchRequest(m_line, m_slot, command, brief));
 }
 
 void StationFetch::answered(LinkRequestId id, int16_t status, const QString& answer)

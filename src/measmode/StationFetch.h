@@ -97,6 +97,11 @@ struct StationFetchStep {
 /// The table of steps, in the order they run.
 std::span<const StationFetchStep> StationFetchSteps();
 
+/// The request a fetch sends to the slot's station over the line: the command with the waits of the
+/// cycle data. `brief` (whether the station restarted, asked where the fetch gives up) waits over
+/// Ethernet no longer than a poll; the serial bus takes no notice.
+LinkRequest StationFetchRequest(const LinkTransport& line, int16_t slot, const QString& command, bool brief);
+
 class StationFetch : public QObject {
     Q_OBJECT
 public:

@@ -357,6 +357,33 @@ TEST_F(StationFetchTest, EveryStepOfTheTableHasItsNameOnceAndEveryFailingBlockIt
     EXPECT_EQ(names.last(), QStringLiteral("restart check"));
 }
 
+TEST_F(StationFetchTest, ItsRequestsWaitAsTheCycleDataWaitsAndTheLastQuestionOfAFetchGivenUpAsAPoll)
+{
+    AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 1);
+    AppSettings& s = appSettings();
+    s.sngTimeoutFactor = 2.0f;
+    struct Case {
+        const char* name;
+        int16_t port;
+        bool brief;
+        int32_t timeoutMs;
+    };
+    const Case cases[] = {
+        {"Ethernet", kPortEthernet, false, 6000},   // the fixture's seconds, times the factor
+        {"Ethernet, brief", kPortEthernet, true, 1000},
+        {"serial bus, brief", 0, true, -1},  // the bus takes no notice: its cycle-data wait
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.intPort = c.port;
+        const LinkRequest plain = StationFetchRequest(linkTransport(), 0, QStringLiteral("EIZA?"), false);
+        const LinkRequest r = StationFetchRequest(linkTransport(), 0, QStringLiteral("EIZA?"), c.brief);
+        EXPECT_EQ(r.timeoutMs, c.timeoutMs < 0 ? plain.timeoutMs : c.timeoutMs);
+        EXPECT_EQ(r.timeoutMs, c.brief && c.port != 0 ? std::min(plain.timeoutMs, 1000) : plain.timeoutMs);
+        EXPECT_EQ(r.command, QStringLiteral("EIZA?"));
+    }
+}
+
 // ---- Failures ----------------------------------------------------------------------------------------
 
 TEST_F(StationFetchTest, AQueryGarbledOnTheWireIsAskedAgainThenTheFetchGivesUpUntilItsLastFetch)
