@@ -33,7 +33,10 @@ constexpr int16_t kDone = kLinkDone;
 /// (the status the blocking readers give it).
 int16_t parsed(const AnswerParse& p) { return p.ok() ? kDone : kLinkFailed; }
 
-bool windowOn(const ProgramWindowSettings& w) { return w.FTYP != QLatin1String("NV") && w.FTYP != QLatin1String("AUS"); }
+bool windowOn(const ProgramWindowSettings& w)
+{
+    return w.FTYP != QLatin1String("NV") && w.FTYP != QLatin1String("AUS");
+}
 
 }  // namespace
 
@@ -77,7 +80,8 @@ struct StationFetchRows {
     static bool functionAsked(const F& f)
     {
         const DeviceSlot& device = deviceList().slot(f.m_slot);
-        return f.m_programChanged && (MeasRecordsCurve(device.bytDataCollectIO) || MeasRecordsCurve(device.bytDataCollectNIO));
+        return f.m_programChanged
+               && (MeasRecordsCurve(device.bytDataCollectIO) || MeasRecordsCurve(device.bytDataCollectNIO));
     }
     static int16_t function(F& f, const QString& answer)
     {
@@ -122,7 +126,8 @@ struct StationFetchRows {
     }
     static int16_t shortAttributes(F& f, const QString& answer)
     {
-        f.m_attributesStatus = f.m_lastStatus == kDone ? parsed(ParseCurveAttributes(answer, f.m_cycle)) : f.m_lastStatus;
+        f.m_attributesStatus =
+            f.m_lastStatus == kDone ? parsed(ParseCurveAttributes(answer, f.m_cycle)) : f.m_lastStatus;
         return kDone;
     }
 
@@ -175,7 +180,10 @@ struct StationFetchRows {
             f.m_shortTable = true;
         return kDone;
     }
-    static int16_t envelopeDelta(F& f, const QString& a) { return parsed(ParseRoundedAnswer(a, f.m_envelope.sngHkDeltaY)); }
+    static int16_t envelopeDelta(F& f, const QString& a)
+    {
+        return parsed(ParseRoundedAnswer(a, f.m_envelope.sngHkDeltaY));
+    }
     static int16_t envelopeRange(F& f, const QString& a) { return parsed(ParseEnvelopeRange(a, f.m_envelope)); }
     static int16_t trendDelta(F& f, const QString& a) { return parsed(ParseRoundedAnswer(a, f.m_program.TDEY)); }
     static int16_t trendWeight(F& f, const QString& a) { return parsed(ParseWholeAnswer(a, f.m_program.TGEW)); }
@@ -192,8 +200,8 @@ struct StationFetchRows {
         if (!ParseEnvelopeTable(a, plain, f.m_envelope.intHkPointCount, raw))
             return kLinkFailed;
         f.m_envelope.*t.raw = std::move(raw);
-        fkt_DataConvIntArrayToSngArray(f.m_envelope.*t.raw, f.m_envelope.*t.scaled, t.x ? f.m_cycle.sngKx : f.m_cycle.sngKy,
-                                       true);
+        const float factor = t.x ? f.m_cycle.sngKx : f.m_cycle.sngKy;
+        fkt_DataConvIntArrayToSngArray(f.m_envelope.*t.raw, f.m_envelope.*t.scaled, factor, true);
         return kDone;
     }
     static int16_t sums(F& f, const QString& a)
@@ -549,7 +557,8 @@ struct StationFetchRows {
     // Clinch thickness.
     static int16_t clinchSettingsBegin(F& f, const QString&)
     {
-        f.m_blockOn = !f.hasBits(kDataClinchSettings) && f.m_settings && f.firmwareAtLeast(200502) && f.m_program.CLIN == 1;
+        f.m_blockOn =
+            !f.hasBits(kDataClinchSettings) && f.m_settings && f.firmwareAtLeast(200502) && f.m_program.CLIN == 1;
         return kDone;
     }
     static bool clinchOn(const F& f) { return on(f) && f.m_program.FRBD == 1; }
@@ -677,7 +686,8 @@ const ClinchQuery& clinchResult(const F& f) { return ClinchResultQueries()[stati
 bool always(const F&) { return true; }
 
 #define WINDOW_SETTINGS(n)                                                                                         \
-    {"window type " #n, R::on, ftyp, R::windowType, C::BlockBit, kErrorWindowSettings, kMessageWindowSettings, 8407, n}, \
+    {"window type " #n, R::on, ftyp, R::windowType, C::BlockBit, kErrorWindowSettings, kMessageWindowSettings,    \
+     8407, n},                                                                                                     \
         {"window limits " #n, R::typeOn, fgrz, R::windowLimits, C::BlockBit, kErrorWindowSettings,                  \
          kMessageWindowSettings, 8407, n},                                                                          \
         {"window trend limits " #n, R::trendLimitsAsked, ftre, R::windowTrendLimits, C::BlockBit,                  \

@@ -313,7 +313,8 @@ TEST_P(StationFetchSame, ReadsWhatTheBlockingFetchReadsOfTheSameCycle)
             continue;
         EXPECT_EQ(QStringList(blocking.mid(1, asked.size())), asked);
         for (const QString& query : c.asks)
-            EXPECT_TRUE(asked.contains(query)) << query.toStdString() << ": " << asked.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(asked.contains(query))
+                << query.toStdString() << ": " << asked.join(QLatin1Char('|')).toStdString();
         ExpectSameCycle(o.cycle, measCycleData());
         // The marks of the cycle and of the choices; those of the settings where the fetch reads them
         // (a cycle without a curve reads no settings, which the start read for the blocking one).
