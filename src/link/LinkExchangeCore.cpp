@@ -39,8 +39,22 @@ const QByteArray kCoreBusyReply = QByteArrayLiteral("BUSY");
 /// The milliseconds `factor` times `ms`, rounded as the link's waits are.
 int32_t Factored(double factor, double ms) { return static_cast<int32_t>(RoundHalfEven(factor * ms)); }
 
+/// The answer and selection waits of one attempt, and the timing mode they belong to.
+struct RequestWaits {
+    int32_t answer = 0;
+    int32_t select = 0;
+    int16_t timingMode = 0;
+};
+
+/// The waits the link is set to now (CommContext).
+RequestWaits currentWaits()
+{
+    const CommContext& ctx = commContext();
+    return {ctx.lngAnswerTimeout, ctx.lngSelectTimeout, ctx.intTimingMode};
+}
+
 /// The serial bus's part of a request (see MakeLinkRequest).
-void FillSerialRequest(LinkRequest& r)
+void FillSerialRequest(LinkRequest& r, const RequestWaits& w)
 {
     const CommContext& ctx = commContext();
     const AppSettings& s = appSettings();
@@ -49,12 +63,12 @@ void FillSerialRequest(LinkRequest& r)
     r.separateSelection = ctx.intSeparateSelection != 0;
     r.blockCheck = s.intBlockcheck == 1;
     r.longAnswer = SerialIsLongAnswerCommand(r.command) == kTrue;
-    r.timeoutMs = ctx.lngAnswerTimeout;
-    r.selectTimeoutMs = ctx.lngSelectTimeout;
+    r.timeoutMs = w.answer;
+    r.selectTimeoutMs = w.select;
     if (SerialIsLongCommand(r.command)) {
         TrapErrorsHandled(
             [&] {
-                const int32_t raised = fkt_SerialAnswerTimeout(ctx.intTimingMode, s.intBaudrate, kTrue);
+                const int32_t raised = fkt_SerialAnswerTimeout(w.timingMode, s.intBaudrate, kTrue);
                 r.timeoutMs = raised;
                 r.selectTimeoutMs = raised;
             },
@@ -65,9 +79,29 @@ void FillSerialRequest(LinkRequest& r)
     r.attempts = 1;
 }
 
+LinkRequest makeRequest(int16_t slot, const QString& command, const RequestWaits& waits);
+
 }  // namespace
 
-LinkRequest MakeLinkRequest(int16_t slot, const QString& command)
+LinkRequest MakeLinkRequest(int16_t slot, const QString& command) { return makeRequest(slot, command, currentWaits()); }
+
+LinkRequest MakeLinkRequest(int16_t slot, const QString& command, int16_t timingMode)
+{
+    RequestWaits waits = currentWaits();
+    TrapErrorsHandled(
+        [&] {
+            // A baud-rate index outside the table counts as the 9600 the port opens with.
+            const int16_t baud = appSettings().intBaudrate;
+            const int32_t answer = fkt_SerialAnswerTimeout(timingMode, SerialBaseTimeout(baud) > 0 ? baud : int16_t{5}, 0);
+            waits = {answer, answer, timingMode};
+        },
+        [](const RuntimeError&) {});
+    return makeRequest(slot, command, waits);
+}
+
+namespace {
+
+LinkRequest makeRequest(int16_t slot, const QString& command, const RequestWaits& waits)
 {
     const CommContext& ctx = commContext();
     const AppSettings& s = appSettings();
@@ -94,7 +128,7 @@ LinkRequest MakeLinkRequest(int16_t slot, const QString& command)
     const double factor = s.sngTimeoutFactor;
     const bool longAnswer = SerialIsLongAnswerCommand(command) == kTrue;
     if (r.query) {
-        r.timeoutMs = ctx.lngAnswerTimeout + (longAnswer ? 6000 : 0);
+        r.timeoutMs = waits.answer + (longAnswer ? 6000 : 0);
         r.repeatMs = Factored(factor, longAnswer ? kEthernetLongRepeatMs : kEthernetFirstRepeatMs);
         r.firstRepeatMs = r.repeatMs;
         if (marks.info || marks.iden || marks.buid) {
@@ -106,17 +140,19 @@ LinkRequest MakeLinkRequest(int16_t slot, const QString& command)
         r.attempts = static_cast<int16_t>(std::max<int>(1, s.intTimeoutRetries));
     } else {
         // "MAST!" waits 1000 ms for its acknowledgement.
-        r.timeoutMs = command.left(6).toUpper().startsWith(QLatin1String("MAST!")) ? 1000 : ctx.lngAnswerTimeout;
+        r.timeoutMs = command.left(6).toUpper().startsWith(QLatin1String("MAST!")) ? 1000 : waits.answer;
         r.attempts = 1;
     }
     if (!IsOnEthernet())
-        FillSerialRequest(r);
+        FillSerialRequest(r, waits);
     r.deviceKind = appPaths().strDeviceKind;
     r.masterHostIp = ctx.strMasterHostIp;
     r.reportTimeouts = ctx.intReportTimeouts;
     r.multiAnswerOk = ctx.intMultiAnswerOk;
     return r;
 }
+
+}  // namespace
 
 /// One request: what it sent, what came back, its timers.
 struct LinkExchangeCore::Exchange {

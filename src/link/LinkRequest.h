@@ -78,5 +78,8 @@ struct LinkOutcome {
 /// [INTERFACE] TimeoutFactor); a query's attempts ([INTERFACE] TimeoutRetries, 1 at least), a set
 /// command's one. An address that is none leaves `address` empty (the request then fails).
 LinkRequest MakeLinkRequest(int16_t slot, const QString& command);
+/// The same with the time-outs of the timing mode (CommContext.h) instead of those the link is set
+/// to now: a request that carries its own waits whatever the link's other exchanges use meanwhile.
+LinkRequest MakeLinkRequest(int16_t slot, const QString& command, int16_t timingMode);
 
 }  // namespace tormelle

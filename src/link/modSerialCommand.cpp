@@ -154,6 +154,18 @@ int16_t fkt_ToolsIsCommandForThisVersionOk(const QString& command)
         });
 }
 
+bool LinkCommandForFirmware(int32_t firmware, const QString& command)
+{
+    for (const GateRow& row : kFirmwareGateTable) {
+        if (firmware >= row.threshold)
+            break;
+        for (const char* entry : row.entries)
+            if (startsWithCi(command, entry))
+                return false;
+    }
+    return true;
+}
+
 namespace {
 
 int16_t sendQuery(int16_t slot, const QString& query, QString& answer, int16_t gate);
@@ -281,11 +293,11 @@ void LinkTransferRepeats::stopAll()
 
 namespace {
 
-/// Whether the outcome just ended is a status datagram of the instrument's own over Ethernet, which
-/// came whole: "timed out", "no response", "unknown error", "measuring", busy (answer or set side).
-bool instrumentStatusOutcome()
+/// Whether an outcome number is a status datagram of the instrument's own over Ethernet, which came
+/// whole: "timed out", "no response", "unknown error", "measuring", busy (answer or set side).
+bool instrumentStatusNumber(int16_t errorNo)
 {
-    switch (commContext().intLastErrorNo) {
+    switch (errorNo) {
     case 503: case 508: case 509: case 510: case 515:
     case 403: case 408: case 409: case 410: case 415:
         return true;
@@ -294,15 +306,13 @@ bool instrumentStatusOutcome()
     }
 }
 
-}  // namespace
-
-bool LinkFailedOnTheWire(int16_t result)
+bool failedOnTheWire(int16_t result, int16_t errorNo)
 {
-    if (result == kLinkDone || instrumentStatusOutcome())
+    if (result == kLinkDone || instrumentStatusNumber(errorNo))
         return false;
     if (result == kLinkTimeout || result == kLinkBlockCheckError)
         return true;
-    switch (commContext().intLastErrorNo) {
+    switch (errorNo) {
     case 101:  // serial: NAK of a query
     case 205:  // serial: the poll of the answer could not be sent
     case 504:  // Ethernet: the request lacked its STX,
@@ -320,7 +330,24 @@ bool LinkFailedOnTheWire(int16_t result)
     }
 }
 
-bool LinkNothingHeard(int16_t result) { return result == kLinkTimeout && !instrumentStatusOutcome(); }
+/// The outcome number of a request of the asynchronous exchange (0 where the outcome is not its own).
+int16_t outcomeNumber(const LinkOutcome& outcome) { return outcome.noted ? outcome.errorNo : int16_t{0}; }
+
+}  // namespace
+
+bool LinkFailedOnTheWire(int16_t result) { return failedOnTheWire(result, commContext().intLastErrorNo); }
+
+bool LinkFailedOnTheWire(const LinkOutcome& outcome) { return failedOnTheWire(outcome.status, outcomeNumber(outcome)); }
+
+bool LinkNothingHeard(int16_t result)
+{
+    return result == kLinkTimeout && !instrumentStatusNumber(commContext().intLastErrorNo);
+}
+
+bool LinkNothingHeard(const LinkOutcome& outcome)
+{
+    return outcome.status == kLinkTimeout && !instrumentStatusNumber(outcomeNumber(outcome));
+}
 
 bool LinkCommandNotTaken(int16_t result) { return result != kLinkTimeout && LinkFailedOnTheWire(result); }
 

@@ -4,6 +4,8 @@
 // firmware, the repetition of Ethernet queries that timed out and, within a cycle fetch or the start
 // of measurement mode, of queries whose transfer failed, and block-wise curve-table writes.
 
+#include "link/LinkRequest.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -24,8 +26,13 @@ inline constexpr int kTransferAttempts = 3;
 /// the instrument's own is none: a command it refused or a status it reported over Ethernet (busy,
 /// measuring, timed out), "no measured data" (a NAK of "MALL?" or "AKRV?"), several instruments.
 bool LinkFailedOnTheWire(int16_t result);
+/// The same for a request of the asynchronous exchange, judged by its own outcome (its status and
+/// outcome number) instead of the link's last one.
+bool LinkFailedOnTheWire(const LinkOutcome& outcome);
 /// Whether the exchange that just ended with this result heard nothing from the instrument in time.
 bool LinkNothingHeard(int16_t result);
+/// The same for a request of the asynchronous exchange, judged by its own outcome.
+bool LinkNothingHeard(const LinkOutcome& outcome);
 
 /// Whether a set command that just ended with this result certainly did not reach the instrument
 /// whole, so that sending it again cannot carry it out twice: failed on the wire, and not for want
@@ -106,6 +113,9 @@ int16_t fkt_ToolsIsDeviceVersionValid(int32_t threshold, int16_t&& slot);
 
 /// -1 when the command may be sent to the station intCurrentDevice, 0 when the firmware gate refuses it.
 int16_t fkt_ToolsIsCommandForThisVersionOk(const QString& command);
+/// Whether a station of that firmware number takes the command (the gate above, for a firmware the
+/// caller names; the link's current station is not touched).
+bool LinkCommandForFirmware(int32_t firmware, const QString& command);
 
 /// The firmware number of a version text: its numeric characters, the first six read as a whole
 /// number (0 for an empty text). Raises type mismatch (13) when they are no number.

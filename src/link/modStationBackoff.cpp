@@ -143,4 +143,12 @@ void LinkStationOutcome(int16_t slot, int16_t result)
         LinkStationFailed(slot);
 }
 
+void LinkStationOutcome(int16_t slot, const LinkOutcome& outcome)
+{
+    if (outcome.status == kLinkDone)
+        LinkStationAnswered(slot);
+    else if (LinkNothingHeard(outcome))
+        LinkStationFailed(slot);
+}
+
 }  // namespace tormelle

@@ -65,5 +65,7 @@ private:
 /// Tells the pause what an exchange with the slot's station found: an answer ends it, nothing heard
 /// (LinkNothingHeard) starts or lengthens it; any other outcome changes nothing.
 void LinkStationOutcome(int16_t slot, int16_t result);
+/// The same for a request of the asynchronous exchange, judged by its own outcome.
+void LinkStationOutcome(int16_t slot, const LinkOutcome& outcome);
 
 }  // namespace tormelle

@@ -68,30 +68,7 @@ void resetChangedProgram(int16_t station)
     measStationState().arrReleasePending(station) = 0;
 }
 
-bool evaluates(uint8_t level) { return level == 2 || level == 3; }
-bool recordsCurve(uint8_t level) { return level == 1 || level == 3; }
-
-/// What the station's data-collection choices ask of the cycle just read.
-struct Choices {
-    bool settings = false;     ///< window, envelope and clinch settings (either choice 2 or 3)
-    bool tables = false;       ///< envelope and trend curves (either choice 3)
-    bool results = false;      ///< window, envelope and clinch results for this result word
-    bool curve = false;        ///< the measured curve for this result word
-    bool everything = false;   ///< choice 3 for this result word
-
-    Choices(const DeviceSlot& device, const QString& result)
-    {
-        const uint8_t good = device.bytDataCollectIO;
-        const uint8_t bad = device.bytDataCollectNIO;
-        const bool io = result.startsWith(QLatin1String("IO"));
-        const bool ni = result.startsWith(QLatin1String("NI"));
-        settings = evaluates(good) || evaluates(bad);
-        tables = good == 3 || bad == 3;
-        results = (io && evaluates(good)) || (ni && evaluates(bad));
-        curve = (io && recordsCurve(good)) || (ni && recordsCurve(bad));
-        everything = (io && good == 3) || (ni && bad == 3);
-    }
-};
+using Choices = MeasFetchChoices;
 
 bool hasFlags(int16_t station, int32_t mask) { return fkt_MeasCheckDataFlags(station, mask) == kTrue; }
 
@@ -113,6 +90,27 @@ void readManualScale(int16_t slot, int16_t station)
 }
 
 }  // namespace
+
+namespace {
+
+bool evaluates(uint8_t level) { return level == 2 || level == 3; }
+
+}  // namespace
+
+bool MeasRecordsCurve(uint8_t level) { return level == 1 || level == 3; }
+
+MeasFetchChoices::MeasFetchChoices(const DeviceSlot& device, const QString& result)
+{
+    const uint8_t good = device.bytDataCollectIO;
+    const uint8_t bad = device.bytDataCollectNIO;
+    const bool io = result.startsWith(QLatin1String("IO"));
+    const bool ni = result.startsWith(QLatin1String("NI"));
+    settings = evaluates(good) || evaluates(bad);
+    tables = good == 3 || bad == 3;
+    results = (io && evaluates(good)) || (ni && evaluates(bad));
+    curve = (io && MeasRecordsCurve(good)) || (ni && MeasRecordsCurve(bad));
+    everything = (io && good == 3) || (ni && bad == 3);
+}
 
 void subMeasPrepareDataFlags(int16_t slot, int16_t station)
 {
@@ -274,7 +272,7 @@ bool readProgram(int16_t slot, int16_t station, FetchTransfer& transfer)
         subMeasPrepareDataFlags(slot, station);
     // The measuring function belongs to the program: read again for the new one (time-axis
     // rounding of the curve, the protocol's function).
-    if (programChanged && (recordsCurve(device.bytDataCollectIO) || recordsCurve(device.bytDataCollectNIO))) {
+    if (programChanged && (MeasRecordsCurve(device.bytDataCollectIO) || MeasRecordsCurve(device.bytDataCollectNIO))) {
         if (fkt_SerialSendQuery(slot, MeasuringFunctionRequest(), answer, kTrue) == kLinkDone)
             st.arrFunctionText(station) = answer;
         else

@@ -6,9 +6,12 @@
 
 #include "cycledata/modMeasDataBits.h"
 
+#include <QString>
 #include <cstdint>
 
 namespace tormelle {
+
+struct DeviceSlot;
 
 /// Messages of the fetch (texts 8402 to 8408, 8412, 8418; the envelope ones are in modMeasEvalSettings).
 inline constexpr int32_t kMessageInterface = 113;
@@ -48,6 +51,19 @@ enum MeasErrorBits : int32_t {
 /// instrument that keeps garbling one answer never holds its press for good. The message of a step
 /// that failed is said once for the cycle.
 inline constexpr int16_t kFetchGiveUpsInARow = 3;
+
+/// What the station's data-collection choices ask of the cycle just read, by its result word.
+struct MeasFetchChoices {
+    bool settings = false;     ///< window, envelope and clinch settings (either choice 2 or 3)
+    bool tables = false;       ///< envelope and trend curves (either choice 3)
+    bool results = false;      ///< window, envelope and clinch results for this result word
+    bool curve = false;        ///< the measured curve for this result word
+    bool everything = false;   ///< choice 3 for this result word
+
+    MeasFetchChoices(const DeviceSlot& device, const QString& result);
+};
+/// Whether a data-collection choice records the curve (1 or 3).
+bool MeasRecordsCurve(uint8_t level);
 
 /// Fetches the finished cycle of the station (called by the tick). -1 when the cycle counts as
 /// delivered: its data actions ran (whether or not the instrument accepted the acknowledge; a cycle

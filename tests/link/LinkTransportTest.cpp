@@ -2,6 +2,7 @@
 
 #include "LinkTestSupport.h"
 
+#include "link/LinkRequest.h"
 #include "link/LinkTransport.h"
 #include "link/modSerialPort.h"
 #include "records/AppSettings.h"
@@ -88,6 +89,36 @@ TEST_F(LinkTransportTest, OnlyTheSerialLineWritesToTheInstrumentPort)
     appSettings().intPort = 0;
     EXPECT_EQ(fkt_SerialWriteRaw(QStringLiteral("05PO")), 1);
     EXPECT_EQ(Instrument().writtenData(), QByteArray("05PO"));
+}
+
+
+TEST_F(LinkTransportTest, ARequestOfATimingModeCarriesItsWaitsWhateverTheLinkIsSetTo)
+{
+    AppSettings& s = appSettings();
+    s.sngUdpTimeout = 750.0f;
+    s.sngMeasTimeout = 0.5f;
+    s.sngTimeoutFactor = 2.0f;
+    s.intBaudrate = 5;
+    for (const int16_t port : {int16_t{0}, kPortEthernet}) {
+        s.intPort = port;
+        for (const char* command : {"MALL?", "KURX? 3", "REDY!", "PRNR! 2"}) {
+            SCOPED_TRACE(std::to_string(port) + " " + command);
+            const QString text = QString::fromLatin1(command);
+            // What the link set to the cycle data's waits gives …
+            sub_SerialSetTimeouts(kTimingMeasData, s.intBaudrate, 0);
+            const LinkRequest set = MakeLinkRequest(0, text);
+            // … the request of that timing mode carries while the link is set to other waits.
+            CommContext& ctx = commContext();
+            ctx.intTimingMode = kTimingSearch;
+            ctx.lngAnswerTimeout = 1;
+            ctx.lngSelectTimeout = 1;
+            const LinkRequest carried = MakeLinkRequest(0, text, kTimingMeasData);
+            EXPECT_EQ(carried.timeoutMs, set.timeoutMs);
+            EXPECT_EQ(carried.selectTimeoutMs, set.selectTimeoutMs);
+            EXPECT_EQ(carried.attempts, set.attempts);
+            EXPECT_NE(MakeLinkRequest(0, text).timeoutMs, set.timeoutMs);
+        }
+    }
 }
 
 }  // namespace

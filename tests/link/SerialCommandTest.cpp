@@ -1,10 +1,13 @@
 #include "LinkTestSupport.h"
 
+#include "link/CommContext.h"
 #include "link/EthernetLine.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialError.h"
 #include "records/AppSettings.h"
+
+#include <limits>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -107,7 +110,50 @@ TEST_F(SerialCommand, FirmwareGateVectors)
         QString answer;
         EXPECT_EQ(fkt_SerialSendQuery(0, QString::fromLatin1(c.query), answer, -1), kLinkDone) << c.firmware << " " << c.query;
         EXPECT_EQ(!station.requests.isEmpty(), c.sent) << c.firmware << " " << c.query;
+        // The same gate for a firmware named by its caller.
+        // A version that is no number counts as the newest.
+        int32_t firmware = std::numeric_limits<int32_t>::max();
+        try {
+            firmware = FirmwareNumberOf(QString::fromLatin1(c.firmware));
+        } catch (const RuntimeError&) {
+        }
+        EXPECT_EQ(LinkCommandForFirmware(firmware, QString::fromLatin1(c.query)), c.sent) << c.firmware << " " << c.query;
     }
+}
+
+TEST(LinkOutcomeJudged, ByItsOwnStatusAndNumberAsTheLinkStateJudgesTheLastOne)
+{
+    struct Case {
+        int16_t status;
+        int16_t errorNo;
+        bool noted;
+        bool onTheWire;
+        bool nothingHeard;
+    };
+    const Case cases[] = {
+        {kLinkDone, 0, true, false, false},
+        {kLinkTimeout, 0, true, true, true},
+        {kLinkTimeout, 509, true, false, false},  // the instrument's own "timed out"
+        {kLinkBlockCheckError, 0, true, true, false},
+        {kLinkFailed, 507, true, true, false},     // a wrong checksum
+        {kLinkFailed, 528, true, true, false},     // blocks not in their numbers
+        {kLinkFailed, 507, false, false, false},   // a number not its own
+        {kLinkProtocolError, 300, true, false, false},
+        {kLinkFailed, 101, true, true, false},     // the bus's NAK of a query
+    };
+    for (const Case& c : cases) {
+        LinkOutcome o;
+        o.status = c.status;
+        o.errorNo = c.errorNo;
+        o.noted = c.noted;
+        EXPECT_EQ(LinkFailedOnTheWire(o), c.onTheWire) << c.status << " " << c.errorNo;
+        EXPECT_EQ(LinkNothingHeard(o), c.nothingHeard) << c.status << " " << c.errorNo;
+        // The link's last outcome judged the same way.
+        commContext().intLastErrorNo = c.noted ? c.errorNo : int16_t{0};
+        EXPECT_EQ(LinkFailedOnTheWire(c.status), c.onTheWire) << c.status << " " << c.errorNo;
+        EXPECT_EQ(LinkNothingHeard(c.status), c.nothingHeard) << c.status << " " << c.errorNo;
+    }
+    commContext().intLastErrorNo = 0;
 }
 
 TEST_F(SerialCommand, OldFirmwareSpeaksTheOldBzugValues)
