@@ -201,6 +201,42 @@ bool StartMeasMode(quint16 port, float udpTimeoutMs, uint8_t dataCollect)
     });
 }
 
+/// The stations of a line for the simulator: serial ones at bus addresses 1, 2, … or UDP ones on the
+/// stations' loopback addresses at `port`, each finishing a cycle of `points` points every `periodMs`,
+/// out of step with each other.
+QList<bench::SimStationEntry> LineStations(bool serial, int stations, quint16 port, int points, int periodMs,
+                                           const QString& parameters = QString())
+{
+    QList<bench::SimStationEntry> list;
+    for (int i = 0; i < stations; ++i) {
+        bench::SimStationEntry e{QString::number(10000001 + i), serial ? QString::number(i + 1) : StationAddress(i), port,
+                                 points, periodMs, periodMs * i / stations, parameters};
+        e.serial = serial;
+        list.append(e);
+    }
+    return list;
+}
+
+/// Measurement mode started over the simulator's stations: on its serial bus at 115200 baud with block
+/// checks, or over UDP at `port` with the shipped time-out (5000 ms, one attempt); each station
+/// recording its cycles at `dataCollect`. False when it did not start.
+bool StartMeasModeOnLine(bool serial, const bench::SimulatorProcess& simulator, int stations, quint16 port,
+                         uint8_t dataCollect)
+{
+    if (!serial)
+        return StartMeasMode(port, 5000, dataCollect);
+    AppSettings& s = appSettings();
+    s.intPort = 0;
+    s.arrComPorts[0] = simulator.serialPort();
+    s.intBaudrate = 10;  // 115200
+    s.intDataformat = 0;
+    s.intBlockcheck = 1;
+    return StartMeasModeOn(stations, dataCollect, [](int i, DeviceSlot& d) {
+        d.intAddress = static_cast<int16_t>(i + 1);
+        d.intTormP3 = static_cast<int16_t>(sim::StationConfig{}.torm[2]);
+    });
+}
+
 /// Ends measurement mode through the window's end button and waits for the window to go.
 void EndMeasMode()
 {
@@ -938,14 +974,8 @@ void BM_MeasModeFaultyTransfers(benchmark::State& state)
         for (const bool serial : {true, false}) {
             const int stations = serial ? kSerialStations : kStations;
             const quint16 port = serial ? quint16{0} : FreePort();
-            QList<bench::SimStationEntry> list;
-            for (int i = 0; i < stations; ++i) {
-                bench::SimStationEntry e{QString::number(10000001 + i), serial ? QString::number(i + 1) : StationAddress(i),
-                                         port, serial ? 200 : 1000, serial ? 2000 : 1000,
-                                         (serial ? 2000 : 1000) * i / stations, parameters};
-                e.serial = serial;
-                list.append(e);
-            }
+            const QList<bench::SimStationEntry> list =
+                LineStations(serial, stations, port, serial ? 200 : 1000, serial ? 2000 : 1000, parameters);
             bench::SimulatorProcess simulator;
             if ((!serial && port == 0) || !simulator.start(list, serial ? serialFaults : udpFaults)) {
                 state.SkipWithError("the simulator did not start");
@@ -954,22 +984,7 @@ void BM_MeasModeFaultyTransfers(benchmark::State& state)
             const WholeCycles cycles;
             // The faults hit the fetches, not the start of measurement mode.
             simulator.control("faults off");
-            bool started = false;
-            if (serial) {
-                AppSettings& s = appSettings();
-                s.intPort = 0;
-                s.arrComPorts[0] = simulator.serialPort();
-                s.intBaudrate = 10;  // 115200
-                s.intDataformat = 0;
-                s.intBlockcheck = 1;
-                started = StartMeasModeOn(stations, 3, [](int i, DeviceSlot& d) {
-                    d.intAddress = static_cast<int16_t>(i + 1);
-                    d.intTormP3 = static_cast<int16_t>(sim::StationConfig{}.torm[2]);
-                });
-            } else {
-                started = StartMeasMode(port, 5000, 3);
-            }
-            if (!started) {
+            if (!StartMeasModeOnLine(serial, simulator, stations, port, 3)) {
                 state.SkipWithError("measurement mode did not start");
                 return;
             }
@@ -1086,14 +1101,8 @@ void BM_MeasModeOneFetchStepUnanswered(benchmark::State& state)
             const int stations = serial ? kSerialStations : kStations;
             const int odd = kOdd[serial ? 0 : 1];
             const quint16 port = serial ? quint16{0} : FreePort();
-            QList<bench::SimStationEntry> list;
-            for (int i = 0; i < stations; ++i) {
-                bench::SimStationEntry e{QString::number(10000001 + i), serial ? QString::number(i + 1) : StationAddress(i),
-                                         port, serial ? 200 : 500, serial ? 2000 : 1000,
-                                         (serial ? 2000 : 1000) * i / stations, QString()};
-                e.serial = serial;
-                list.append(e);
-            }
+            const QList<bench::SimStationEntry> list =
+                LineStations(serial, stations, port, serial ? 200 : 500, serial ? 2000 : 1000);
             const QStringList fault{QStringLiteral("--fault"),
                                     QString::number(10000001 + odd) + QStringLiteral(":no-answer:MALL?")};
             bench::SimulatorProcess simulator;
@@ -1102,23 +1111,8 @@ void BM_MeasModeOneFetchStepUnanswered(benchmark::State& state)
                 return;
             }
             simulator.control("faults off");
-            bool started = false;
-            if (serial) {
-                AppSettings& s = appSettings();
-                s.intPort = 0;
-                s.arrComPorts[0] = simulator.serialPort();
-                s.intBaudrate = 10;  // 115200
-                s.intDataformat = 0;
-                s.intBlockcheck = 1;
-                started = StartMeasModeOn(stations, 1, [](int i, DeviceSlot& d) {
-                    d.intAddress = static_cast<int16_t>(i + 1);
-                    d.intTormP3 = static_cast<int16_t>(sim::StationConfig{}.torm[2]);
-                });
-            } else {
-                // The shipped time-out: 5000 ms, one attempt; every cycle's curve fetched.
-                started = StartMeasMode(port, 5000, 1);
-            }
-            if (!started) {
+            // Every cycle's curve fetched.
+            if (!StartMeasModeOnLine(serial, simulator, stations, port, 1)) {
                 state.SkipWithError("measurement mode did not start");
                 return;
             }
