@@ -37,6 +37,7 @@
 #include "resultstore/ResultStoreDb.h"
 #include "resultstore/ResultStoreEngine.h"
 #include "resultstore/modResultStore.h"
+#include "settings/modChecksum.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modText.h"
 
@@ -81,7 +82,7 @@ constexpr int kComponents = 8;
 bool EnsureFiles(qint64 n)
 {
     const QString root = FilesRoot(n);
-    if (Marked(root))
+    if (Marked(root, kFilesTreeVersion))
         return true;
     QDir(root + QStringLiteral("/..")).removeRecursively();
     QDir().mkpath(root);
@@ -126,6 +127,15 @@ bool EnsureFiles(qint64 n)
                 .replace("@@SERIAL@@", serial)
                 .replace("@@DEV@@", device)
                 .replace("@@RES@@", i % 10 == 7 ? "NIO" : "IO");
+            // Each file's own checksum, as the writer gives it: the files are read as data whole.
+            const qsizetype value = body.lastIndexOf("[SECURITY32]");
+            const qsizetype digits = value < 0 ? -1 : body.indexOf("Value=", value);
+            if (digits < 0) {
+                failed.store(true);
+                return;
+            }
+            body.truncate(digits + 6);
+            body += QByteArray::number(ChecksumCrc16(ChecksumCoveredBytes(body)));
             const QString path = root + QLatin1Char('/') + DayPath(kFileMonth.addDays(d)) + QStringLiteral("/C%1/").arg(c + 1)
                                  + QString::fromLatin1(batch + '~' + serial + '@' + device + ".qpo");
             QFile f(path);
@@ -140,7 +150,7 @@ bool EnsureFiles(qint64 n)
         th.join();
     if (failed.load())
         return false;
-    Mark(root);
+    Mark(root, kFilesTreeVersion);
     return true;
 }
 
