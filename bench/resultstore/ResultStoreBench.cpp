@@ -337,9 +337,9 @@ int main(int argc, char** argv)
                 (seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime)) * 1000,
                 (seconds(after.ru_utime) - seconds(before.ru_utime)) * 1000, (seconds(after.ru_stime) - seconds(before.ru_stime)) * 1000);
     const ResultStoreBuild::Progress built = store.build()->progress();
-    std::printf("build from %lld files: %.1f ms (%lld heads read, %lld days), the walk %.1f ms\n",
+    std::printf("build from %lld files: %.1f ms (%lld heads read, %lld read as data, %lld days), the walk %.1f ms\n",
                 static_cast<long long>(sizes.files), buildMs, static_cast<long long>(built.headsRead),
-                static_cast<long long>(built.days), walkMs);
+                static_cast<long long>(StoredCycles(files)), static_cast<long long>(built.days), walkMs);
     Goal("building the store from 10^6 files / the walk over them", built.done ? buildMs / walkMs : -1, "x", "<=", 2);
     if (onlyBuild) {
         store.stop();

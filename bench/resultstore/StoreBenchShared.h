@@ -273,6 +273,27 @@ inline bool EnsureRows(qint64 n)
     return ok;
 }
 
+/// The cycles a store holds as data (-1 when it cannot be read): a file read as data gives one.
+inline qint64 StoredCycles(const QString& root)
+{
+    const QString name = QStringLiteral("bench-cycles");
+    qint64 n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(ResultStoreFilePath(root));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT count(*) FROM cycles")) && q.next())
+                n = q.value(0).toLongLong();
+            q.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return n;
+}
+
 inline ResultStoreConfig ConfigOf(const QString& root, const QString& line)
 {
     ResultStoreConfig c;
