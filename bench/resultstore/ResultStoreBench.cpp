@@ -340,6 +340,15 @@ int main(int argc, char** argv)
     std::printf("build from %lld files: %.1f ms (%lld heads read, %lld read as data, %lld days), the walk %.1f ms\n",
                 static_cast<long long>(sizes.files), buildMs, static_cast<long long>(built.headsRead),
                 static_cast<long long>(StoredCycles(files)), static_cast<long long>(built.days), walkMs);
+    // The build's own thread writes every row (one writer: the store is one file); helpers read the files.
+    const double processMs =
+        (seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime)) * 1000;
+    std::printf("the build's writing thread: %.1f ms of processor time (%.1f us a file, busy %.0f %% of the build); "
+                "the threads that read the files: %.1f ms (%.1f us a file); the walk: %.1f us a file of wall-clock time\n",
+                built.threadCpuSeconds * 1000, built.threadCpuSeconds * 1e6 / static_cast<double>(sizes.files),
+                built.threadCpuSeconds * 1e5 / buildMs, processMs - built.threadCpuSeconds * 1000,
+                (processMs - built.threadCpuSeconds * 1000) * 1000 / static_cast<double>(sizes.files),
+                walkMs * 1000 / static_cast<double>(sizes.files));
     Goal("building the store from 10^6 files / the walk over them", built.done ? buildMs / walkMs : -1, "x", "<=", 2);
     if (onlyBuild) {
         store.stop();
