@@ -290,14 +290,23 @@ int main(int argc, char** argv)
     Search(files, kFileMonth, fileLast, QStringLiteral("*"), fileSerial, kResultBoth);  // a warm cache
     std::vector<double> walks;
     int32_t walkHits = 0;
+    rusage walkBefore{};
+    getrusage(RUSAGE_SELF, &walkBefore);
     for (int i = 0; i < 3; ++i) {
         const Outcome o = Search(files, kFileMonth, fileLast, QStringLiteral("*"), fileSerial, kResultBoth);
         walks.push_back(o.ms);
         walkHits = o.hits;
     }
+    rusage walkAfter{};
+    getrusage(RUSAGE_SELF, &walkAfter);
+    const auto cpuSeconds = [](const rusage& u) {
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+               + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
     const double walkMs = Median(walks);
-    std::printf("walk over %lld files for one part serial: %.1f ms, %d hit(s)\n", static_cast<long long>(sizes.files),
-                walkMs, walkHits);
+    std::printf("walk over %lld files for one part serial: %.1f ms, %d hit(s), %.1f us of processor time a file\n",
+                static_cast<long long>(sizes.files), walkMs, walkHits,
+                (cpuSeconds(walkAfter) - cpuSeconds(walkBefore)) * 1e6 / (3.0 * static_cast<double>(sizes.files)));
 
     if (!onlyBuild) {
         store.startWith(ConfigOf(rowsRoot, QString()), false);
