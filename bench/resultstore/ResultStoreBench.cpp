@@ -37,6 +37,7 @@
 #include "resultstore/ResultStoreDb.h"
 #include "resultstore/ResultStoreEngine.h"
 #include "resultstore/modResultStore.h"
+#include "settings/modChecksum.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modText.h"
 
@@ -81,7 +82,7 @@ constexpr int kComponents = 8;
 bool EnsureFiles(qint64 n)
 {
     const QString root = FilesRoot(n);
-    if (Marked(root))
+    if (Marked(root, kFilesTreeVersion))
         return true;
     QDir(root + QStringLiteral("/..")).removeRecursively();
     QDir().mkpath(root);
@@ -126,6 +127,15 @@ bool EnsureFiles(qint64 n)
                 .replace("@@SERIAL@@", serial)
                 .replace("@@DEV@@", device)
                 .replace("@@RES@@", i % 10 == 7 ? "NIO" : "IO");
+            // Each file's own checksum, as the writer gives it: the files are read as data whole.
+            const qsizetype value = body.lastIndexOf("[SECURITY32]");
+            const qsizetype digits = value < 0 ? -1 : body.indexOf("Value=", value);
+            if (digits < 0) {
+                failed.store(true);
+                return;
+            }
+            body.truncate(digits + 6);
+            body += QByteArray::number(ChecksumCrc16(ChecksumCoveredBytes(body)));
             const QString path = root + QLatin1Char('/') + DayPath(kFileMonth.addDays(d)) + QStringLiteral("/C%1/").arg(c + 1)
                                  + QString::fromLatin1(batch + '~' + serial + '@' + device + ".qpo");
             QFile f(path);
@@ -140,7 +150,7 @@ bool EnsureFiles(qint64 n)
         th.join();
     if (failed.load())
         return false;
-    Mark(root);
+    Mark(root, kFilesTreeVersion);
     return true;
 }
 
@@ -280,14 +290,23 @@ int main(int argc, char** argv)
     Search(files, kFileMonth, fileLast, QStringLiteral("*"), fileSerial, kResultBoth);  // a warm cache
     std::vector<double> walks;
     int32_t walkHits = 0;
+    rusage walkBefore{};
+    getrusage(RUSAGE_SELF, &walkBefore);
     for (int i = 0; i < 3; ++i) {
         const Outcome o = Search(files, kFileMonth, fileLast, QStringLiteral("*"), fileSerial, kResultBoth);
         walks.push_back(o.ms);
         walkHits = o.hits;
     }
+    rusage walkAfter{};
+    getrusage(RUSAGE_SELF, &walkAfter);
+    const auto cpuSeconds = [](const rusage& u) {
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+               + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
     const double walkMs = Median(walks);
-    std::printf("walk over %lld files for one part serial: %.1f ms, %d hit(s)\n", static_cast<long long>(sizes.files),
-                walkMs, walkHits);
+    std::printf("walk over %lld files for one part serial: %.1f ms, %d hit(s), %.1f us of processor time a file\n",
+                static_cast<long long>(sizes.files), walkMs, walkHits,
+                (cpuSeconds(walkAfter) - cpuSeconds(walkBefore)) * 1e6 / (3.0 * static_cast<double>(sizes.files)));
 
     if (!onlyBuild) {
         store.startWith(ConfigOf(rowsRoot, QString()), false);
@@ -327,9 +346,18 @@ int main(int argc, char** argv)
                 (seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime)) * 1000,
                 (seconds(after.ru_utime) - seconds(before.ru_utime)) * 1000, (seconds(after.ru_stime) - seconds(before.ru_stime)) * 1000);
     const ResultStoreBuild::Progress built = store.build()->progress();
-    std::printf("build from %lld files: %.1f ms (%lld heads read, %lld days), the walk %.1f ms\n",
+    std::printf("build from %lld files: %.1f ms (%lld heads read, %lld read as data, %lld days), the walk %.1f ms\n",
                 static_cast<long long>(sizes.files), buildMs, static_cast<long long>(built.headsRead),
-                static_cast<long long>(built.days), walkMs);
+                static_cast<long long>(StoredCycles(files)), static_cast<long long>(built.days), walkMs);
+    // The build's own thread writes every row (one writer: the store is one file); helpers read the files.
+    const double processMs =
+        (seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime)) * 1000;
+    std::printf("the build's writing thread: %.1f ms of processor time (%.1f us a file, busy %.0f %% of the build); "
+                "the threads that read the files: %.1f ms (%.1f us a file); the walk: %.1f us a file of wall-clock time\n",
+                built.threadCpuSeconds * 1000, built.threadCpuSeconds * 1e6 / static_cast<double>(sizes.files),
+                built.threadCpuSeconds * 1e5 / buildMs, processMs - built.threadCpuSeconds * 1000,
+                (processMs - built.threadCpuSeconds * 1000) * 1000 / static_cast<double>(sizes.files),
+                walkMs * 1000 / static_cast<double>(sizes.files));
     Goal("building the store from 10^6 files / the walk over them", built.done ? buildMs / walkMs : -1, "x", "<=", 2);
     if (onlyBuild) {
         store.stop();

@@ -43,6 +43,8 @@ inline constexpr int kStations = 32;
 inline const QDate kFileMonth(2025, 3, 1);
 inline const QDate kRowMonth(2025, 4, 1);
 inline const char* const kTreeVersion = "result-store bench 2";
+/// The files' tree: each file with its own checksum.
+inline const char* const kFilesTreeVersion = "result-store bench files 3";
 
 inline QString Root() { return QDir::tempPath() + QStringLiteral("/tormelle-bench-result-store"); }
 inline QString FilesRoot(qint64 n) { return Root() + QStringLiteral("/files-%1/Data").arg(n); }
@@ -83,17 +85,17 @@ inline double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-inline bool Marked(const QString& folder)
+inline bool Marked(const QString& folder, const char* version = kTreeVersion)
 {
     QFile m(folder + QStringLiteral("/../complete"));
-    return m.open(QIODevice::ReadOnly) && m.readAll() == kTreeVersion;
+    return m.open(QIODevice::ReadOnly) && m.readAll() == version;
 }
 
-inline void Mark(const QString& folder)
+inline void Mark(const QString& folder, const char* version = kTreeVersion)
 {
     QFile m(folder + QStringLiteral("/../complete"));
     if (m.open(QIODevice::WriteOnly))
-        m.write(kTreeVersion);
+        m.write(version);
 }
 
 inline QString DayPath(const QDate& d) { return d.toString(QStringLiteral("yyyy/MMdd")); }
@@ -269,6 +271,27 @@ inline bool EnsureRows(qint64 n)
     if (ok)
         Mark(root);
     return ok;
+}
+
+/// The cycles a store holds as data (-1 when it cannot be read): a file read as data gives one.
+inline qint64 StoredCycles(const QString& root)
+{
+    const QString name = QStringLiteral("bench-cycles");
+    qint64 n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(ResultStoreFilePath(root));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT count(*) FROM cycles")) && q.next())
+                n = q.value(0).toLongLong();
+            q.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return n;
 }
 
 inline ResultStoreConfig ConfigOf(const QString& root, const QString& line)
