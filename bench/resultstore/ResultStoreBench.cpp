@@ -11,8 +11,9 @@
 //     part serial. Goals: at most 50 ms, and at least 100 times faster than the walk.
 // (c) building the store from those 10^6 files against the walk over them. Goal: at most 2 x the walk.
 // (d) the search window over a date range that lists 100,000 rows of the built store, from its Search
-//     button to the full list, against the store's own query of those rows. Goals: at most 1.5 x the
-//     query, and at most 1 s.
+//     button to the full list (the store's thread hands the rows over in runs while the window's events
+//     go on; the measurement runs the events until the search has ended), against the store's own query
+//     of those rows. Goals: at most 1.2 x the query, and at most 0.5 s.
 // (e) the rows the store gives equal the rows the walk gives, for several criteria over the 10^6 files.
 // The trees are written once and kept in the temporary folder between runs (the files by the program's
 // protocol writer's text, the 10^7 rows straight into a store whose leaf folders exist, empty, with the
@@ -405,6 +406,8 @@ int main(int argc, char** argv)
         t.start();
         w->cmdProtocolSearch->click();
         QCoreApplication::processEvents();
+        while (w->isSearching())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (i > 0)
             windows.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
         windowRows = w->protocolRows()->count();
@@ -416,8 +419,8 @@ int main(int argc, char** argv)
                 days, queryMs, static_cast<long long>(queried), windowMs, windowRows);
     const bool listed = windowRows == queried && queried > 0;
     Goal("search over a date range listing 100,000 rows, window filled / the store's query",
-         listed ? windowMs / queryMs : -1, "x", "<=", 1.5);
-    Goal("search over a date range listing 100,000 rows, window filled", listed ? windowMs : -1, "ms", "<=", 1000);
+         listed ? windowMs / queryMs : -1, "x", "<=", 1.2);
+    Goal("search over a date range listing 100,000 rows, window filled", listed ? windowMs : -1, "ms", "<=", 500);
     store.stop();
     return 0;
 }

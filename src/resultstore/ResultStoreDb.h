@@ -193,8 +193,8 @@ public:
     /// The rows of a folder of one kind with their values, in no particular order.
     bool rowsOfFolder(qint64 folderId, ProtocolKind kind, std::vector<StoredProtocol>* out);
     /// The rows of one kind in the day range that every criterion keeps (and those of damaged files
-    /// whatever the criteria), with their folder ids, from one statement with bound values; in no
-    /// particular order.
+    /// whatever the criteria), with their folder ids and the stamps their files had when the rows were
+    /// made, from one statement with bound values; in no particular order.
     /// With a folder's id: the rows of that folder alone (from and to are not looked at).
     bool searchRows(ProtocolKind kind, int32_t from, int32_t to, const StoreCriteria& criteria,
                     const std::function<void(qint64 folderId, StoredProtocol&& row)>& take, qint64 folderId = 0);

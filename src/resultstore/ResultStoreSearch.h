@@ -31,6 +31,10 @@ public:
     /// A search of one kind of files below root (as the search walks it, with or without its trailing
     /// separator) over the days from..to. Usable only where the store is on and root is its data folder.
     ResultStoreSearch(const QString& root, ProtocolKind kind, int32_t from, int32_t to);
+    /// The same on any thread, with a connection of its own opened by the settings given
+    /// (ResultStore::searchConfig(), taken on the main thread): ownFolder when the search walks the
+    /// store's data folder (config.dataFolder), else it reads the other lines alone.
+    ResultStoreSearch(const ResultStoreConfig& config, bool ownFolder, ProtocolKind kind, int32_t from, int32_t to);
     ~ResultStoreSearch();
     ResultStoreSearch(const ResultStoreSearch&) = delete;
     ResultStoreSearch& operator=(const ResultStoreSearch&) = delete;
@@ -75,8 +79,15 @@ public:
     int foldersRead() const { return read_; }
     /// Folders of other lines the store was asked for by otherLineRows().
     int foldersOfOtherLines() const { return otherFolders_; }
+    /// Folders whose rows were made whole again because a file of the result changed or went.
+    int foldersRefreshed() const { return refreshed_; }
 
 private:
+    void open(std::unique_ptr<ResultStoreSession> session, const QString& dataFolder);
+    /// A folder of the result looked at once: where a file of its rows changed since its row was made
+    /// (its size or times) or is gone, the folder is read again and its rows taken anew. False when
+    /// the store cannot give them.
+    bool freshen(qint64 folderId, std::vector<StoredProtocol>* out);
     bool fetchKept();
     /// The rows of one folder (those the criteria keep where they are set), in no particular order.
     bool folderRows(ResultStoreDb& db, qint64 folderId, std::vector<StoredProtocol>* out);
@@ -84,6 +95,7 @@ private:
     bool keptRows(ResultStoreDb& db, int32_t from, int32_t to,
                       const std::function<void(qint64 folderId, StoredProtocol&& row)>& take);
     std::unique_ptr<ResultStoreSession> session_;
+    bool lentSession_ = false;  ///< the store lent the connection (and takes it back)
     bool usable_ = false;
     QString line_;
     QString dataFolder_;
@@ -93,6 +105,11 @@ private:
     std::set<int32_t> covered_;
     QHash<QString, StoredFolder> folders_;
     QHash<qint64, qint64> files_;  ///< prepared folder id -> files
+    struct Leaf {
+        QString path;
+        int32_t day = 0;
+    };
+    QHash<qint64, Leaf> leaves_;   ///< prepared folder id -> its path and day
     int32_t firstDay_ = 0;         ///< of the prepared folders
     int32_t lastDay_ = 0;
     StoreCriteria criteria_;
@@ -104,6 +121,7 @@ private:
     int answered_ = 0;
     int read_ = 0;
     int otherFolders_ = 0;
+    int refreshed_ = 0;
 };
 
 }  // namespace tormelle
