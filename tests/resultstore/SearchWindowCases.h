@@ -95,11 +95,22 @@ protected:
         return window.data();
     }
 
+    /// Every cell of every row; where the list shows the lines (a store of many), the line's cell apart
+    /// (the walk with the store off knows no line): it names this line.
     static QList<QStringList> Rows(frmProtocolSearch* w)
     {
         QList<QStringList> rows;
-        for (int r = 0; r < w->protocolRows()->count(); ++r)
-            rows << w->protocolRows()->rowTexts(r);
+        const bool lines = frmProtocolSearch::SearchesLines() && ResultStore::instance().answersSearches();
+        for (int r = 0; r < w->protocolRows()->count(); ++r) {
+            QStringList row = w->protocolRows()->rowTexts(r);
+            if (frmProtocolSearch::SearchesLines() && !row.isEmpty()) {
+                const QString line = row.takeLast();
+                if (lines) {
+                    EXPECT_FALSE(line.isEmpty()) << row.join(QLatin1Char('|')).toStdString();
+                }
+            }
+            rows << row;
+        }
         return rows;
     }
 
