@@ -32,6 +32,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <deque>
+#include <future>
 #include <vector>
 
 namespace tormelle {
@@ -1385,6 +1387,8 @@ namespace {
 /// A run is handed over once it holds kRunRows rows, or once this long went by since the last one
 /// (the first rows show soon) [ms].
 constexpr qint64 kStoreRunMs = 50;
+/// Folders whose files are looked at on helper threads while the store gives the next folders' rows.
+constexpr size_t kFoldersAhead = 6;
 
 std::atomic<int>& RunRows()
 {
@@ -1598,17 +1602,47 @@ void ProtocolStoreSearch::work()
             storeFolders = static_cast<int32_t>(leaves.size());
             for (const auto& leaf : leaves)
                 candidates += static_cast<int32_t>(store.files(leaf.first));
-            std::vector<StoredProtocol> rows;
+            // While the store gives a folder's rows, the files of the folders before are looked at (and
+            // their rows put in the walk's order) on helper threads; the folders are handed out in order.
+            struct Pending {
+                qint64 id = 0;
+                const QString* relative = nullptr;
+                std::vector<StoredProtocol> rows;
+                std::future<bool> changed;
+            };
+            std::deque<Pending> pending;
+            const auto handOut = [&](size_t keep) -> bool {
+                while (pending.size() > keep) {
+                    Pending& p = pending.front();
+                    if (p.changed.get() && !store.rowsAgain(p.id, &p.rows))
+                        return false;
+                    for (StoredProtocol& row : p.rows) {
+                        run->rows.push_back({std::move(row), *p.relative, thisLine, false});
+                        handOver();
+                    }
+                    pending.pop_front();
+                }
+                return true;
+            };
             for (const auto& [id, relative] : leaves) {
                 if (stopped())
                     return End::Cancelled;
-                if (!store.rows(id, &rows))
+                Pending& p = pending.emplace_back();
+                p.id = id;
+                p.relative = &relative;
+                if (!store.storedRows(id, &p.rows))
                     return stopped() ? End::Cancelled : End::Walk;
-                for (StoredProtocol& p : rows) {
-                    run->rows.push_back({std::move(p), relative, thisLine, false});
-                    handOver();
-                }
+                p.changed = std::async(std::launch::async, [&store, folder = &p] {
+                    const bool changed = store.filesChanged(folder->id, folder->rows);
+                    if (!changed)
+                        ResultStoreSearch::sortAsWalked(&folder->rows);
+                    return changed;
+                });
+                if (!handOut(kFoldersAhead))
+                    return stopped() ? End::Cancelled : End::Walk;
             }
+            if (!handOut(0))
+                return stopped() ? End::Cancelled : End::Walk;
             if (otherLines.isEmpty())
                 return End::Listed;
             const bool given = store.otherLineRows(otherLines, [&](const StoredFolder& folder,

@@ -169,7 +169,7 @@ bool ResultStoreSearch::fetchKept()
     return true;
 }
 
-bool ResultStoreSearch::rows(qint64 folderId, std::vector<StoredProtocol>* out)
+bool ResultStoreSearch::storedRows(qint64 folderId, std::vector<StoredProtocol>* out)
 {
     out->clear();
     if (!usable_)
@@ -178,12 +178,10 @@ bool ResultStoreSearch::rows(qint64 folderId, std::vector<StoredProtocol>* out)
         // Folder by folder as the search lists them: the rows of the folder the criteria keep.
         bool ok = false;
         session_->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
+            out->reserve(static_cast<size_t>(files_.value(folderId, 0)));
             ok = folderRows(db, folderId, out);
         });
-        if (!ok || !freshen(folderId, out))
-            return false;
-        SortAsWalked(out);
-        return true;
+        return ok;
     }
     if (!fetched_)
         fetchKept();
@@ -192,20 +190,33 @@ bool ResultStoreSearch::rows(qint64 folderId, std::vector<StoredProtocol>* out)
     const auto it = kept_.find(folderId);
     if (it != kept_.end())
         out->swap(it.value());
-    if (!freshen(folderId, out))
+    return true;
+}
+
+bool ResultStoreSearch::rows(qint64 folderId, std::vector<StoredProtocol>* out)
+{
+    if (!storedRows(folderId, out))
         return false;
+    if (filesChanged(folderId, *out))
+        return rowsAgain(folderId, out);
     SortAsWalked(out);
     return true;
 }
 
-bool ResultStoreSearch::freshen(qint64 folderId, std::vector<StoredProtocol>* out)
+bool ResultStoreSearch::filesChanged(qint64 folderId, const std::vector<StoredProtocol>& rows) const
 {
     // Only a folder that holds rows of the result is looked at: one listing with its files' stamps.
     const auto leaf = leaves_.constFind(folderId);
-    if (out->empty() || leaf == leaves_.cend() || dataFolder_.isEmpty())
-        return true;
-    if (!FolderRowsChanged(StoreFolderPath(dataFolder_, leaf->path), *out))
-        return true;
+    if (rows.empty() || leaf == leaves_.cend() || dataFolder_.isEmpty())
+        return false;
+    return FolderRowsChanged(StoreFolderPath(dataFolder_, leaf->path), rows);
+}
+
+bool ResultStoreSearch::rowsAgain(qint64 folderId, std::vector<StoredProtocol>* out)
+{
+    const auto leaf = leaves_.constFind(folderId);
+    if (leaf == leaves_.cend())
+        return false;
     // A file of the result changed in place or went: the folder's rows are made whole from its files
     // (those whose stamps moved on are read again), and its rows asked for anew.
     bool ok = false;
@@ -222,8 +233,11 @@ bool ResultStoreSearch::freshen(qint64 folderId, std::vector<StoredProtocol>* ou
     if (!ok)
         return false;
     ++refreshed_;
+    SortAsWalked(out);
     return true;
 }
+
+void ResultStoreSearch::sortAsWalked(std::vector<StoredProtocol>* rows) { SortAsWalked(rows); }
 
 QStringList ResultStoreSearch::otherLines()
 {

@@ -9,6 +9,11 @@
 // narrows the rows through its column's index, one statement finds them over the days; otherwise one
 // statement a folder gives that folder's rows as the search comes to it.
 //
+// Freshness without a look at every file: each leaf folder that holds rows of the result is listed once
+// with its files' stamps; where a file of those rows changed since its row was made (a file written
+// again in place keeps its folder's stamp) or is gone, the folder is read again (its changed files
+// only) and its rows are asked for anew.
+//
 // A store on a server holds the rows of other lines too: the search hands them, line by line and in
 // each line in the walk's order, straight from the store (their files lie on other computers). Every
 // call to a server runs on the session's thread while the window's events go on.
@@ -71,9 +76,20 @@ public:
     }
     /// Whether the rows handed out are those the criteria keep (setCriteria).
     bool exact() const { return exact_; }
-    /// The rows of a prepared folder, in the walk's order of their names; false when the store cannot
-    /// give them (the search walks the folder then).
+    /// The rows of a prepared folder, in the walk's order of their names, the folder's files looked at
+    /// (filesChanged, rowsAgain); false when the store cannot give them (the search walks the folder
+    /// then).
     bool rows(qint64 folderId, std::vector<StoredProtocol>* out);
+    /// rows() in steps, for a search that looks at the files of one folder while it asks for the next
+    /// one's rows: the rows as the store holds them (in no particular order); whether a file of them
+    /// changed since its row was made or is gone (one listing of the folder with its files' stamps;
+    /// callable on any thread while no other call runs that prepares folders); the folder read again
+    /// and its rows anew, in the walk's order.
+    bool storedRows(qint64 folderId, std::vector<StoredProtocol>* out);
+    bool filesChanged(qint64 folderId, const std::vector<StoredProtocol>& rows) const;
+    bool rowsAgain(qint64 folderId, std::vector<StoredProtocol>* out);
+    /// Rows in the walk's order of their names.
+    static void sortAsWalked(std::vector<StoredProtocol>* rows);
     /// Leaf folders the store answered for, and those it read again first.
     int foldersAnswered() const { return answered_; }
     int foldersRead() const { return read_; }
@@ -84,10 +100,6 @@ public:
 
 private:
     void open(std::unique_ptr<ResultStoreSession> session, const QString& dataFolder);
-    /// A folder of the result looked at once: where a file of its rows changed since its row was made
-    /// (its size or times) or is gone, the folder is read again and its rows taken anew. False when
-    /// the store cannot give them.
-    bool freshen(qint64 folderId, std::vector<StoredProtocol>* out);
     bool fetchKept();
     /// The rows of one folder (those the criteria keep where they are set), in no particular order.
     bool folderRows(ResultStoreDb& db, qint64 folderId, std::vector<StoredProtocol>* out);
