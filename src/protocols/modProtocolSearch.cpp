@@ -1429,13 +1429,17 @@ HeaderFilter FilterOf(const ProtocolStoreSearch::Form& f)
 }  // namespace
 
 struct ProtocolStoreSearch::Run {
-    struct Row {
-        StoredProtocol row;
+    /// Rows of one folder (a run takes a folder's rows as they are, or a part of them).
+    struct Slice {
+        std::shared_ptr<const std::vector<StoredProtocol>> rows;
+        size_t begin = 0;
+        size_t end = 0;
         QString relative;  ///< the leaf folder, as the list shows it
-        QString line;      ///< the row's line (its name where it is another line's)
+        QString line;      ///< the rows' line (its name where it is another line's)
         bool otherLine = false;
     };
-    std::vector<Row> rows;
+    std::vector<Slice> slices;
+    size_t count = 0;  ///< rows of the slices
     bool last = false;  ///< the search's end comes with it
     End end = End::Listed;
     int32_t storeFolders = 0;
@@ -1553,12 +1557,32 @@ void ProtocolStoreSearch::work()
     const size_t runRows = static_cast<size_t>(RunRows().load() > 0 ? RunRows().load() : kRunRows);
     // A run goes once it is long enough, or has waited long enough.
     const auto handOver = [&] {
-        if (run->rows.empty() || (run->rows.size() < runRows && sinceRun.elapsed() < kStoreRunMs))
+        if (run->count == 0 || (run->count < runRows && sinceRun.elapsed() < kStoreRunMs))
             return;
         run->candidates = candidates;
         post(std::move(run));
         run = std::make_shared<Run>();
         sinceRun.restart();
+    };
+    // The rows handed over are freed here once listed (where they were made: the list's thread frees
+    // nothing it did not make, and never waits for this thread's memory).
+    std::vector<std::shared_ptr<const std::vector<StoredProtocol>>> handed;
+    const auto freeListed = [&handed] {
+        handed.erase(std::remove_if(handed.begin(), handed.end(), [](const auto& r) { return r.use_count() == 1; }),
+                     handed.end());
+    };
+    // A folder's rows go into the runs as they are, in parts where a run is full.
+    const auto add = [&](std::vector<StoredProtocol>&& taken, const QString& relative, const QString& line, bool other) {
+        freeListed();
+        auto rows = std::make_shared<const std::vector<StoredProtocol>>(std::move(taken));
+        handed.push_back(rows);
+        for (size_t begin = 0; begin < rows->size();) {
+            const size_t n = std::min(rows->size() - begin, runRows - run->count);
+            run->slices.push_back({rows, begin, begin + n, relative, line, other});
+            run->count += n;
+            begin += n;
+            handOver();
+        }
     };
     const ProtocolKind kind = s.form.group ? ProtocolKind::Group : ProtocolKind::Cycle;
     End end = End::Listed;
@@ -1616,10 +1640,7 @@ void ProtocolStoreSearch::work()
                     Pending& p = pending.front();
                     if (p.changed.get() && !store.rowsAgain(p.id, &p.rows))
                         return false;
-                    for (StoredProtocol& row : p.rows) {
-                        run->rows.push_back({std::move(row), *p.relative, thisLine, false});
-                        handOver();
-                    }
+                    add(std::move(p.rows), *p.relative, thisLine, false);
                     pending.pop_front();
                 }
                 return true;
@@ -1647,11 +1668,7 @@ void ProtocolStoreSearch::work()
                 return End::Listed;
             const bool given = store.otherLineRows(otherLines, [&](const StoredFolder& folder,
                                                                    std::vector<StoredProtocol>& taken) {
-                const QString relative = QDir::toNativeSeparators(folder.path);
-                for (StoredProtocol& p : taken) {
-                    run->rows.push_back({std::move(p), relative, folder.line, true});
-                    handOver();
-                }
+                add(std::move(taken), QDir::toNativeSeparators(folder.path), folder.line, true);
                 return !stopped();
             });
             if (stopped())
@@ -1661,6 +1678,8 @@ void ProtocolStoreSearch::work()
     }
     // The connection is closed on this thread before the end is told.
     run->last = true;
+    // What the list's thread still holds it lets go of there.
+    handed.clear();
     run->end = end;
     run->storeFolders = storeFolders;
     run->candidates = candidates;
@@ -1672,18 +1691,19 @@ void ProtocolStoreSearch::takeRun(const Run& run)
     State& s = *s_;
     candidates_ = run.candidates;
     if (!ended_ && s.list && run.end != End::Walk) {
-        for (const Run::Row& r : run.rows) {
+        for (const Run::Slice& slice : run.slices) {
             QString rootText = s.root;
-            if (r.otherLine) {
-                auto it = s.lineRoots.find(r.line);
+            if (slice.otherLine) {
+                auto it = s.lineRoots.find(slice.line);
                 if (it == s.lineRoots.end())
-                    it = s.lineRoots.insert(r.line, ProtocolSearchLineFolder(r.line));
+                    it = s.lineRoots.insert(slice.line, ProtocolSearchLineFolder(slice.line));
                 rootText = *it;
             }
-            ListStoredRow(r.row, true, s.filter, &s.own, s.found, r.relative, rootText, r.line);
+            for (size_t i = slice.begin; i < slice.end; ++i)
+                ListStoredRow((*slice.rows)[i], true, s.filter, &s.own, s.found, slice.relative, rootText, slice.line);
         }
         s.list->showNewRows();
-        if (!run.rows.empty())
+        if (run.count > 0)
             emit listed(hits());
     }
     if (!run.last)

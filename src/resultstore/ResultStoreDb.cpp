@@ -1803,6 +1803,19 @@ bool ResultStoreDb::searchNarrows(const StoreCriteria& criteria)
 bool ResultStoreDb::searchRows(ProtocolKind kind, int32_t from, int32_t to, const StoreCriteria& criteria,
                                const std::function<void(qint64 folderId, StoredProtocol&& row)>& take, qint64 folderId)
 {
+    return searchRowsTo(kind, from, to, criteria, &take, folderId, nullptr);
+}
+
+bool ResultStoreDb::searchFolderRows(ProtocolKind kind, const StoreCriteria& criteria, qint64 folderId,
+                                     std::vector<StoredProtocol>* out)
+{
+    return searchRowsTo(kind, 0, 0, criteria, nullptr, folderId, out);
+}
+
+bool ResultStoreDb::searchRowsTo(ProtocolKind kind, int32_t from, int32_t to, const StoreCriteria& criteria,
+                                 const std::function<void(qint64 folderId, StoredProtocol&& row)>* take,
+                                 qint64 folderId, std::vector<StoredProtocol>* out)
+{
     // The statement's text is the store's own for the form of the criteria (which values are tested,
     // which results are kept); every pattern and value is bound.
     const bool regex = engine_.regexPatterns();
@@ -1900,7 +1913,9 @@ bool ResultStoreDb::searchRows(ProtocolKind kind, int32_t from, int32_t to, cons
     while (next(q)) {
         if (folderId != 0 && q.value(7).toInt() != kindNumber)
             continue;
-        StoredProtocol p;
+        // Made in place where the rows go into a list.
+        StoredProtocol taken;
+        StoredProtocol& p = out ? out->emplace_back() : taken;
         p.kind = kind;
         p.name = q.value(1).toString();
         p.state = static_cast<StoredState>(q.value(2).toInt());
@@ -1910,7 +1925,8 @@ bool ResultStoreDb::searchRows(ProtocolKind kind, int32_t from, int32_t to, cons
         // A row whose values cannot be read back is read from its file at the next look.
         if (!UnpackListedValues(q.value(3).toString(), &p.values))
             p.state = StoredState::Unreadable;
-        take(q.value(0).toLongLong(), std::move(p));
+        if (take)
+            (*take)(q.value(0).toLongLong(), std::move(p));
     }
     const bool failed = q.lastError().isValid();
     if (failed)

@@ -145,8 +145,7 @@ bool ResultStoreSearch::folderRows(ResultStoreDb& db, qint64 folderId, std::vect
 {
     out->clear();
     // Without criteria set (criteria_ keeps every row then) the rows are tested by the caller.
-    return db.searchRows(
-        kind_, 0, 0, criteria_, [out](qint64, StoredProtocol&& row) { out->push_back(std::move(row)); }, folderId);
+    return db.searchFolderRows(kind_, criteria_, folderId, out);
 }
 
 bool ResultStoreSearch::fetchKept()
