@@ -1653,7 +1653,9 @@ void ProtocolStoreSearch::work()
                 p.relative = &relative;
                 if (!store.storedRows(id, &p.rows))
                     return stopped() ? End::Cancelled : End::Walk;
-                p.changed = std::async(std::launch::async, [&store, folder = &p] {
+                // A folder without rows of the result is not looked at: nothing goes to a helper.
+                const auto policy = p.rows.empty() ? std::launch::deferred : std::launch::async;
+                p.changed = std::async(policy, [&store, folder = &p] {
                     const bool changed = store.filesChanged(folder->id, folder->rows);
                     if (!changed)
                         ResultStoreSearch::sortAsWalked(&folder->rows);
