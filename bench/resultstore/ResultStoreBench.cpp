@@ -11,16 +11,18 @@
 //     part serial. Goals: at most 50 ms, and at least 100 times faster than the walk.
 // (c) building the store from those 10^6 files against the walk over them. Goal: at most 2 x the walk.
 // (d) the search window over a date range that lists 100,000 rows of the built store, from its Search
-//     button to the full list, against the store's own query of those rows. Goals: at most 1.5 x the
-//     query, and at most 1 s.
+//     button to the full list (the store's thread hands the rows over in runs while the window's events
+//     go on; the measurement runs the events until the search has ended), against the store's own query
+//     of those rows. Goals: at most 1.2 x the query, and at most 0.5 s.
 // (e) the rows the store gives equal the rows the walk gives, for several criteria over the 10^6 files.
 // The trees are written once and kept in the temporary folder between runs (the files by the program's
 // protocol writer's text, the 10^7 rows straight into a store whose leaf folders exist, empty, with the
 // stamps the store keeps of them). Sizes: TORMELLE_BENCH_STORE_ROWS (10000000) and
 // TORMELLE_BENCH_STORE_FILES (1000000); "--smoke" (or TORMELLE_BENCH_STORE_SMOKE=1) takes 200,000 rows
 // and 20,000 files for a quick run; "--only-build" (or TORMELLE_BENCH_STORE_ONLY=build) measures row (c)
-// alone, with the walk it is measured against. Wall-clock figures need a quiet machine and a warm file
-// cache.
+// alone, with the walk it is measured against; "--only-window" (or TORMELLE_BENCH_STORE_ONLY=window) row (d)
+// alone over the store an earlier run built (else as a whole run). Wall-clock figures need a quiet
+// machine and a warm file cache.
 
 #include "StoreBenchShared.h"
 
@@ -240,6 +242,69 @@ void MeasureRowAdd(int seconds)
     Goal("bytes a level-1 cycle with its values takes in the store", bytesPerCycle, "bytes", "<=", 600);
 }
 
+/// (d) A date range of 100,000 rows through the window against the store's own query of them (the store
+/// built over the files and on).
+void MeasureWindow(const Sizes& sizes, const QString& files)
+{
+    const qint64 perDay = (sizes.files + kFileDays - 1) / kFileDays;
+    const int days = static_cast<int>(std::min<qint64>(kFileDays, (100'000 + perDay - 1) / perDay));
+    const QDate rangeLast = kFileMonth.addDays(days - 1);
+    const auto dayNumber = [](const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); };
+    std::vector<double> queries;
+    qint64 queried = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Sqlite);
+        ResultStoreDb db(*engine);
+        QElapsedTimer t;
+        t.start();
+        if (!db.open(ConfigOf(files, QStringLiteral("bench")), false))
+            break;
+        QHash<QString, StoredFolder> folders;
+        db.foldersOfDays(dayNumber(kFileMonth), dayNumber(rangeLast), &folders);
+        std::vector<StoredProtocol> rows;
+        queried = 0;
+        for (const StoredFolder& f : folders) {
+            db.rowsOfFolder(f.id, ProtocolKind::Cycle, &rows);
+            queried += static_cast<qint64>(rows.size());
+        }
+        if (i > 0)
+            queries.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    const double queryMs = Median(queries);
+    std::vector<double> windows;
+    int windowRows = 0;
+    for (int i = 0; i < 4; ++i) {
+        frmProtocolSearch* w = frmProtocolSearch::Show(nullptr);
+        w->strSearchPath = files;
+        w->dtpDateFrom->setChecked(true);
+        w->dtpDateTo->setChecked(true);
+        w->dtpDateFrom->setValue(kFileMonth);
+        w->dtpDateTo->setValue(rangeLast);
+        for (QLineEdit* e : {w->txtComponent, w->txtCharge, w->txtSerialNo, w->txtProgramNo, w->txtProgramName,
+                             w->txtStation})
+            e->setText(QStringLiteral("*"));
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        w->cmdProtocolSearch->click();
+        QCoreApplication::processEvents();
+        while (w->isSearching())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (i > 0)
+            windows.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        windowRows = w->protocolRows()->count();
+        delete w;
+        QCoreApplication::processEvents();
+    }
+    const double windowMs = Median(windows);
+    std::printf("date range of %d days: the store's query %.1f ms for %lld rows, the window filled %.1f ms with %d rows\n",
+                days, queryMs, static_cast<long long>(queried), windowMs, windowRows);
+    const bool listed = windowRows == queried && queried > 0;
+    Goal("search over a date range listing 100,000 rows, window filled / the store's query",
+         listed ? windowMs / queryMs : -1, "x", "<=", 1.2);
+    Goal("search over a date range listing 100,000 rows, window filled", listed ? windowMs : -1, "ms", "<=", 500);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -255,9 +320,11 @@ int main(int argc, char** argv)
     Sizes sizes;
     bool smoke = qEnvironmentVariableIntValue("TORMELLE_BENCH_STORE_SMOKE") != 0;
     bool onlyBuild = qEnvironmentVariable("TORMELLE_BENCH_STORE_ONLY") == QStringLiteral("build");
+    bool onlyWindow = qEnvironmentVariable("TORMELLE_BENCH_STORE_ONLY") == QStringLiteral("window");
     for (int i = 1; i < argc; ++i) {
         smoke = smoke || QByteArray(argv[i]) == "--smoke";
         onlyBuild = onlyBuild || QByteArray(argv[i]) == "--only-build";
+        onlyWindow = onlyWindow || QByteArray(argv[i]) == "--only-window";
     }
     if (smoke) {
         sizes.rows = 200'000;
@@ -271,10 +338,10 @@ int main(int argc, char** argv)
                 static_cast<long long>(sizes.files), smoke ? " (smoke run)" : "");
 
     // (a) Rows added while 32 stations measure.
-    if (!onlyBuild)
+    if (!onlyBuild && !onlyWindow)
         MeasureRowAdd(smoke ? 5 : 30);
 
-    if (!EnsureFiles(sizes.files) || (!onlyBuild && !EnsureRows(sizes.rows))) {
+    if (!EnsureFiles(sizes.files) || (!onlyBuild && !onlyWindow && !EnsureRows(sizes.rows))) {
         std::fprintf(stderr, "the benchmark trees could not be written below %s\n", qPrintable(Root()));
         return 1;
     }
@@ -283,6 +350,14 @@ int main(int argc, char** argv)
     const QString rowsRoot = RowsRoot(sizes.rows);
     const QDate fileLast = kFileMonth.addDays(kFileDays - 1);
     const QDate rowLast = kRowMonth.addDays(kRowDays - 1);
+
+    if (onlyWindow && QFile::exists(ResultStoreFilePath(files))) {
+        // The store built by an earlier run.
+        store.startWith(ConfigOf(files, QStringLiteral("bench")), false);
+        MeasureWindow(sizes, files);
+        store.stop();
+        return 0;
+    }
 
     // (b) One part serial: the walk over the files (store off) against the store over the month's rows.
     store.stop();
@@ -391,61 +466,7 @@ int main(int argc, char** argv)
     bench::ReportGoal("the store's rows equal the walk's rows", equal ? 1 : 0, "", ">=", 1);
 
     // (d) A date range of 100,000 rows through the window against the store's own query of them.
-    const qint64 perDay = (sizes.files + kFileDays - 1) / kFileDays;
-    const int days = static_cast<int>(std::min<qint64>(kFileDays, (100'000 + perDay - 1) / perDay));
-    const QDate rangeLast = kFileMonth.addDays(days - 1);
-    const auto dayNumber = [](const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); };
-    std::vector<double> queries;
-    qint64 queried = 0;
-    for (int i = 0; i < 4; ++i) {
-        const std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Sqlite);
-        ResultStoreDb db(*engine);
-        QElapsedTimer t;
-        t.start();
-        if (!db.open(ConfigOf(files, QStringLiteral("bench")), false))
-            break;
-        QHash<QString, StoredFolder> folders;
-        db.foldersOfDays(dayNumber(kFileMonth), dayNumber(rangeLast), &folders);
-        std::vector<StoredProtocol> rows;
-        queried = 0;
-        for (const StoredFolder& f : folders) {
-            db.rowsOfFolder(f.id, ProtocolKind::Cycle, &rows);
-            queried += static_cast<qint64>(rows.size());
-        }
-        if (i > 0)
-            queries.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-    }
-    const double queryMs = Median(queries);
-    std::vector<double> windows;
-    int windowRows = 0;
-    for (int i = 0; i < 4; ++i) {
-        frmProtocolSearch* w = frmProtocolSearch::Show(nullptr);
-        w->strSearchPath = files;
-        w->dtpDateFrom->setChecked(true);
-        w->dtpDateTo->setChecked(true);
-        w->dtpDateFrom->setValue(kFileMonth);
-        w->dtpDateTo->setValue(rangeLast);
-        for (QLineEdit* e : {w->txtComponent, w->txtCharge, w->txtSerialNo, w->txtProgramNo, w->txtProgramName,
-                             w->txtStation})
-            e->setText(QStringLiteral("*"));
-        QCoreApplication::processEvents();
-        QElapsedTimer t;
-        t.start();
-        w->cmdProtocolSearch->click();
-        QCoreApplication::processEvents();
-        if (i > 0)
-            windows.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-        windowRows = w->protocolRows()->count();
-        delete w;
-        QCoreApplication::processEvents();
-    }
-    const double windowMs = Median(windows);
-    std::printf("date range of %d days: the store's query %.1f ms for %lld rows, the window filled %.1f ms with %d rows\n",
-                days, queryMs, static_cast<long long>(queried), windowMs, windowRows);
-    const bool listed = windowRows == queried && queried > 0;
-    Goal("search over a date range listing 100,000 rows, window filled / the store's query",
-         listed ? windowMs / queryMs : -1, "x", "<=", 1.5);
-    Goal("search over a date range listing 100,000 rows, window filled", listed ? windowMs : -1, "ms", "<=", 1000);
+    MeasureWindow(sizes, files);
     store.stop();
     return 0;
 }
