@@ -77,4 +77,21 @@ QString MeasPlcResultLine(int16_t station);
 /// window; `step` is 25 when the window is reached (for the error report).
 void subMeasWriteStationRow(int16_t station, int& step);
 
+/// Delivers the cycle that the shared cycle record holds for the station, fetched and acknowledged:
+/// counted (per member in a device group, else on the station's instrument), the PLC result line, the
+/// run's cycle count, the station's row (steps 17 to 39).
+void MeasDeliverCycle(int16_t station, bool group, int& step);
+
+/// After a group member delivered its cycle: the group page's picture, the member's done mark and the
+/// group overview; then the round ends (at a not-good member under the round-break rule, or when
+/// every member is done) or the next member becomes the current one (steps 42 to 54).
+void MeasMoveOnAfterMember(int16_t station, int& step);
+
+/// Ends a group round: judges it, clears the done marks and goes back to station 0; `step` takes
+/// firstStep, firstStep + 1 and firstStep + 2 on the way.
+void MeasCloseGroupRound(int& step, int firstStep);
+
+/// The tick's error message: text 8429 with the step it reached.
+void MeasAddTickError(int16_t station, int step);
+
 }  // namespace tormelle
