@@ -213,7 +213,8 @@ TEST_P(SchedulerLoss, OneStationLosingEveryAnswerOfOneStepHoldsNoOtherStationsCy
         }
         appSettings().sngUdpTimeout = 1000;
     }
-    FaultRule lost(FaultKind::NoAnswer, "KURY?");
+    // The window results: a short answer, so each fetch of the lossy station waits one answer time-out.
+    FaultRule lost(FaultKind::NoAnswer, "FALL?");
     stations[kLossy]->faults().add(lost);
     Start();
     // The others' cycles all arrive, once and whole, whatever the lossy station's fetch does.
@@ -227,7 +228,7 @@ TEST_P(SchedulerLoss, OneStationLosingEveryAnswerOfOneStepHoldsNoOtherStationsCy
     QTest::qWait(100);
     const std::vector<Delivery> lossy = Of(kLossy);
     ASSERT_EQ(lossy.size(), 1u);
-    EXPECT_EQ(lossy[0].errorCode, kCycleNotComplete | kErrorCurve);
+    EXPECT_EQ(lossy[0].errorCode, kCycleNotComplete | kErrorWindowResults);
     EXPECT_EQ(lossy[0].piece, stations[kLossy]->pieceCounter());
     EXPECT_FALSE(stations[kLossy]->cycleWaiting());
 }
