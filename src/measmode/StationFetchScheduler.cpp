@@ -7,6 +7,7 @@
 #include "link/LinkTransport.h"
 #include "link/modEthernetLink.h"
 #include "link/modLinkResults.h"
+#include "link/modLinkWait.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialTrace.h"
 #include "link/modStationBackoff.h"
@@ -25,6 +26,7 @@
 #include "records/EnvelopeEditState.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasModeState.h"
+#include "records/MeasStationSettings.h"
 #include "records/MeasStationState.h"
 #include "records/ProgramModel.h"
 #include "toolbox/clsTimevalue.h"
@@ -75,20 +77,32 @@ LinkRequest pollRequest(const LinkTransport& line, int16_t slot)
 StationFetchScheduler::StationFetchScheduler(LinkTransport& line, QObject* parent) : QObject(parent), m_line(line)
 {
     m_watch = connect(&m_line, &LinkTransport::finished, this, &StationFetchScheduler::answered);
+    // A line that goes away takes its requests with it: nothing more is sent or cancelled on it.
+    connect(&m_line, &QObject::destroyed, this, [this] {
+        m_lineGone = true;
+        m_running = false;
+        m_stopping = false;
+        for (Station& s : m_stations) {
+            s.next->stop();
+            s.inFlight = 0;
+            s.then = nullptr;
+            s.phase = Phase::Idle;
+        }
+    });
 }
 
 StationFetchScheduler::~StationFetchScheduler()
 {
     disconnect(m_watch);
     for (Station& s : m_stations) {
-        if (s.inFlight != 0)
+        if (s.inFlight != 0 && !m_lineGone)
             m_line.cancel(s.inFlight);
     }
 }
 
 bool StationFetchScheduler::start()
 {
-    if (m_running)
+    if (m_running || m_lineGone)
         return false;
     m_running = true;
     m_stopping = false;
@@ -118,7 +132,7 @@ bool StationFetchScheduler::start()
 
 void StationFetchScheduler::stop()
 {
-    if (!m_running || m_stopping)
+    if (!m_running || m_stopping || m_lineGone)
         return;
     m_stopping = true;
     for (Station& s : m_stations) {
@@ -205,9 +219,11 @@ void StationFetchScheduler::checkStopped()
 
 void StationFetchScheduler::poll(Station& s)
 {
-    if (!m_running || m_stopping || s.phase != Phase::Idle || !wantsPoll(s.station))
+    if (m_lineGone || !m_running || m_stopping || s.phase != Phase::Idle || !wantsPoll(s.station))
         return;
-    if (LinkStationResting(s.slot)) {
+    // One exchange at a time with the exchanges that wait for their answers (a dialog's, the main
+    // window's renewal): the poll follows once they have ended.
+    if (LinkStationResting(s.slot) || LinkExchangeWaiting()) {
         schedule(s, kRestCheckMs);
         return;
     }
@@ -231,6 +247,20 @@ void StationFetchScheduler::exchange(Station& s, const QString& command, bool qu
 {
     s.phase = Phase::Exchanging;
     s.then = std::move(then);
+    if (LinkExchangeWaiting()) {
+        // Sent once the exchange that waits for its answer has ended.
+        QTimer::singleShot(kRestCheckMs, this, [this, &s, command, query] {
+            if (m_lineGone || s.phase != Phase::Exchanging || s.inFlight != 0)
+                return;
+            if (m_stopping) {
+                idle(s, 0);
+                return;
+            }
+            auto then = std::move(s.then);
+            exchange(s, command, query, std::move(then));
+        });
+        return;
+    }
     LinkRequest r = MakeLinkRequest(s.slot, command, kTimingMeasData);
     r.query = query;
     s.inFlight = m_line.submit(r);
@@ -431,10 +461,19 @@ void StationFetchScheduler::deliver(Station& s, int16_t releaseStatus)
                 subMeasSaveWindowSettings(station);
             if ((bits & kDataEnvelopeSettings) != 0)
                 fkt_MeasSaveEnvelopeSettings(station);
+            if ((bits & kDataEnvelopeResults) != 0) {
+                // The trend as the station's cache keeps it: in step up to this cycle, unless
+                // bringing it back in step failed.
+                if ((f.cycle().lngErrorCode & (kErrorTrendCurve | kErrorTrendSums)) == 0)
+                    measStationSettings().lngLastTrendPiece(station) = f.pieceCounter();
+                subMeasSaveEnvelopeResults(station);
+            }
             if ((bits & kDataClinchSettings) != 0)
                 fkt_MeasSaveRbdSettings(station);
-            if ((bits & kDataClinchResults) != 0)
+            if ((bits & kDataClinchResults) != 0) {
+                MeasTakeRbdResults(station);
                 sub_MeasUpdateRbdStatistics(station);
+            }
             if ((bits & kDataCurve) != 0 && (bits & kDataWindowResults) != 0)
                 fkt_MeasureGetMinAndMaxWindowValues();
             if (measCycleData().intPointCount >= 4 && (bits & kDataGeneral) != 0)

@@ -57,6 +57,8 @@ public:
     bool running() const { return m_running; }
     /// Whether a station has a request or a fetch under way.
     bool busy() const;
+    /// Whether the line went away under the scheduler (it then does nothing more).
+    bool lineGone() const { return m_lineGone; }
 
     /// The station's fetch (nullptr outside the run).
     StationFetch* fetch(int16_t station) const;
@@ -112,6 +114,7 @@ private:
     std::vector<Station> m_stations;
     bool m_running = false;
     bool m_stopping = false;
+    bool m_lineGone = false;
     int64_t m_polls = 0;
     int64_t m_delivered = 0;
 };

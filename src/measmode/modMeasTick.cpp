@@ -11,6 +11,7 @@
 #include "link/modSerialTrace.h"
 #include "link/modStationBackoff.h"
 #include "measmode/MeasWindowAccess.h"
+#include "measmode/StationFetchScheduler.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasAcquire.h"
 #include "measmode/modMeasEvalSettings.h"
@@ -36,6 +37,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <memory>
 
 namespace tormelle {
 
@@ -166,7 +168,28 @@ bool& tickServedNone()
 
 }  // namespace
 
-int64_t MeasPollsAnswered() { return pollsAnswered(); }
+namespace {
+
+/// The scheduler of the run's fetches, made for the line it was started on.
+struct RunFetches {
+    std::unique_ptr<StationFetchScheduler> scheduler;
+    const LinkTransport* line = nullptr;
+    int64_t pollsBefore = 0;  ///< polls answered under schedulers dropped since the program started
+};
+
+RunFetches& runFetches()
+{
+    static RunFetches kept;
+    return kept;
+}
+
+}  // namespace
+
+int64_t MeasPollsAnswered()
+{
+    const RunFetches& f = runFetches();
+    return pollsAnswered() + f.pollsBefore + (f.scheduler ? f.scheduler->pollsAnswered() : 0);
+}
 
 int16_t fkt_MeasPollStation(int16_t slot, int16_t station)
 {
@@ -589,6 +612,57 @@ int16_t fkt_MeasTimerCycle()
     preparePollingUnlessPrepared();
     app.bMeasTickBusy = false;
     return 0;
+}
+
+bool MeasFetchesScheduled(const LinkTransport& line)
+{
+    return line.addressing() == StationAddressing::Ip;
+}
+
+bool MeasFetchesUnderWay()
+{
+    const RunFetches& f = runFetches();
+    return f.scheduler && f.scheduler->running();
+}
+
+void MeasDropFetches()
+{
+    RunFetches& f = runFetches();
+    if (!f.scheduler)
+        return;
+    // Every fetch and request under way ends now: a cycle half read stays at its station.
+    f.scheduler->stop();
+    f.pollsBefore += f.scheduler->pollsAnswered();
+    f.scheduler.reset();
+    f.line = nullptr;
+}
+
+void fkt_MeasWindowPass()
+{
+    LinkTransport& line = linkTransport();
+    if (!MeasFetchesScheduled(line)) {
+        MeasDropFetches();
+        fkt_MeasTimerPass();
+        return;
+    }
+    // Protocol files the data folder did not take are tried again between the stations' events.
+    if (appState().intMeasState == kMeasRunning)
+        sub_FileWriteKeptProtocols(false);
+    // The stations are polled and fetched by their own events; the pass only starts and ends them.
+    RunFetches& f = runFetches();
+    if (appState().intMeasState != kMeasRunning) {
+        if (f.scheduler && f.scheduler->running())
+            f.scheduler->stop();
+        return;
+    }
+    if (f.scheduler && (f.scheduler->lineGone() || f.line != &line))
+        MeasDropFetches();
+    if (!f.scheduler) {
+        f.scheduler = std::make_unique<StationFetchScheduler>(line);
+        f.line = &line;
+    }
+    if (!f.scheduler->running())
+        f.scheduler->start();
 }
 
 void fkt_MeasTimerPass()

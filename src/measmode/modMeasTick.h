@@ -11,6 +11,8 @@
 
 namespace tormelle {
 
+class LinkTransport;
+
 /// Messages of the tick and the acknowledge.
 inline constexpr int32_t kMessageTickError = 142;      ///< run-time error in the tick (text 8429 + step)
 inline constexpr int32_t kMessageReadyRefused = 155;   ///< "REDY!" refused (text 8417)
@@ -34,6 +36,22 @@ int16_t fkt_MeasTimerCycle();
 /// lost answer or a silent station costs the other stations no pass. Before the ticks, protocol files
 /// that the data folder did not take are tried again (sub_FileWriteKeptProtocols, at most once a second).
 void fkt_MeasTimerPass();
+
+/// One pass of the measurement window's timer. Where the scheduler drives the stations
+/// (MeasFetchesScheduled) it runs no tick: it tries again the protocol files the data folder did not
+/// take, starts the scheduler while measurement mode runs and stops it while it does not (paused, or
+/// asked to stop). Elsewhere it is fkt_MeasTimerPass.
+void fkt_MeasWindowPass();
+
+/// Whether measurement mode's stations on the line are polled and fetched by the scheduler of the
+/// run's fetches (StationFetchScheduler, started and ended by fkt_MeasTimerPass) rather than by the
+/// ticks: on the network.
+bool MeasFetchesScheduled(const LinkTransport& line);
+/// Whether the scheduler of the run's fetches runs.
+bool MeasFetchesUnderWay();
+/// Ends every fetch and request of the run's scheduler at once (a cycle half read stays at its
+/// station) and forgets the scheduler: the end of a run, or a line that changed.
+void MeasDropFetches();
 
 /// Fetches the finished cycle that waits at the station and delivers it as a tick does (counted, the
 /// PLC result line, the station's row), as one tick: nothing while a tick is busy. A fetch that
