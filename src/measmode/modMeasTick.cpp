@@ -614,9 +614,11 @@ int16_t fkt_MeasTimerCycle()
     return 0;
 }
 
-bool MeasFetchesScheduled(const LinkTransport& line)
+bool MeasFetchesScheduled(const LinkTransport&)
 {
-    return line.addressing() == StationAddressing::Ip;
+    // Both lines: the network with one request in flight per station, the serial bus with the
+    // stations' requests in turns.
+    return true;
 }
 
 bool MeasFetchesUnderWay()

@@ -45,7 +45,7 @@ void fkt_MeasWindowPass();
 
 /// Whether measurement mode's stations on the line are polled and fetched by the scheduler of the
 /// run's fetches (StationFetchScheduler, started and ended by fkt_MeasTimerPass) rather than by the
-/// ticks: on the network.
+/// ticks: on either line.
 bool MeasFetchesScheduled(const LinkTransport& line);
 /// Whether the scheduler of the run's fetches runs.
 bool MeasFetchesUnderWay();
