@@ -77,8 +77,15 @@ LinkRequest pollRequest(const LinkTransport& line, int16_t slot)
 StationFetchScheduler::StationFetchScheduler(LinkTransport& line, QObject* parent) : QObject(parent), m_line(line)
 {
     m_watch = connect(&m_line, &LinkTransport::finished, this, &StationFetchScheduler::answered);
+    // Measurement mode that stops running ends the fetches under way.
+    m_stateWatch.setInterval(kRestCheckMs);
+    connect(&m_stateWatch, &QTimer::timeout, this, [this] {
+        if (appState().intMeasState != kMeasRunning)
+            stop();
+    });
     // A line that goes away takes its requests with it: nothing more is sent or cancelled on it.
     connect(&m_line, &QObject::destroyed, this, [this] {
+        m_stateWatch.stop();
         m_lineGone = true;
         m_running = false;
         m_stopping = false;
@@ -126,6 +133,7 @@ bool StationFetchScheduler::start()
         s.next->setSingleShot(true);
         connect(s.next.get(), &QTimer::timeout, this, [this, i] { poll(m_stations[static_cast<size_t>(i)]); });
     }
+    m_stateWatch.start();
     scheduleIdle();
     return true;
 }
@@ -135,6 +143,7 @@ void StationFetchScheduler::stop()
     if (!m_running || m_stopping || m_lineGone)
         return;
     m_stopping = true;
+    m_stateWatch.stop();
     for (Station& s : m_stations) {
         s.next->stop();
         if (s.phase == Phase::Fetching) {

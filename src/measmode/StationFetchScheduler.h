@@ -19,8 +19,9 @@
 // member that has not delivered in the round. Where the line shares its stations with other hosts
 // the scheduler renews a station's reservation between its requests when it is due.
 //
-// stop() ("SM -1") ends every fetch and request under way at its next event: a cycle half read stays
-// at its station.
+// stop() ends every fetch and request under way at its next event: a cycle half read stays at its
+// station. So does measurement mode leaving its running state ("SM -1", the end button, a pause),
+// which the scheduler looks at between its events.
 
 #include "link/LinkRequest.h"
 #include "measmode/StationFetch.h"
@@ -111,6 +112,7 @@ private:
 
     LinkTransport& m_line;
     QMetaObject::Connection m_watch;
+    QTimer m_stateWatch;  ///< measurement mode still running?
     std::vector<Station> m_stations;
     bool m_running = false;
     bool m_stopping = false;

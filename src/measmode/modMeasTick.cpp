@@ -621,6 +621,8 @@ bool MeasFetchesScheduled(const LinkTransport&)
     return true;
 }
 
+StationFetchScheduler* MeasFetchScheduler() { return runFetches().scheduler.get(); }
+
 bool MeasFetchesUnderWay()
 {
     const RunFetches& f = runFetches();

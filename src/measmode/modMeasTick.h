@@ -12,6 +12,7 @@
 namespace tormelle {
 
 class LinkTransport;
+class StationFetchScheduler;
 
 /// Messages of the tick and the acknowledge.
 inline constexpr int32_t kMessageTickError = 142;      ///< run-time error in the tick (text 8429 + step)
@@ -47,6 +48,8 @@ void fkt_MeasWindowPass();
 /// run's fetches (StationFetchScheduler, started and ended by fkt_MeasTimerPass) rather than by the
 /// ticks: on either line.
 bool MeasFetchesScheduled(const LinkTransport& line);
+/// The scheduler of the run's fetches (nullptr before the window's first pass of a run and after its end).
+StationFetchScheduler* MeasFetchScheduler();
 /// Whether the scheduler of the run's fetches runs.
 bool MeasFetchesUnderWay();
 /// Ends every fetch and request of the run's scheduler at once (a cycle half read stays at its

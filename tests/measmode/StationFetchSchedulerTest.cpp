@@ -11,6 +11,8 @@
 #include "measmode/modMeasAcquire.h"
 #include "measmode/modMeasEvalSettings.h"
 #include "measmode/modMeasStart.h"
+#include "measmode/modMeasTick.h"
+#include "records/AppState.h"
 #include "records/AppSettings.h"
 #include "records/DeviceGroup.h"
 #include "records/DeviceSlot.h"
@@ -20,6 +22,7 @@
 
 #include "SimUdpStation.h"
 
+#include <QDirIterator>
 #include <QTest>
 #include <map>
 #include <memory>
@@ -349,6 +352,80 @@ TEST_P(SchedulerLoss, StopEndsAFetchThatWaitsAndLeavesItsCycleAtTheStation)
     for (sim::InstrumentStation* s : stations)
         EXPECT_TRUE(Received(s).isEmpty());
     EXPECT_EQ(deliveries.size(), static_cast<size_t>(kStations - 1));
+}
+
+// ---- Through the measurement window's pass ------------------------------------------------------------
+
+/// The protocol files below the folder.
+int ProtocolFiles(const QString& folder)
+{
+    int n = 0;
+    QDirIterator it(folder, {QStringLiteral("*.qpo")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n;
+}
+
+/// The window's passes (its 1 ms timer) until the condition holds.
+bool Passes(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(
+        [&] {
+            if (appState().intMeasState < kMeasStopRequested)
+                fkt_MeasWindowPass();
+            return condition();
+        },
+        kWaitMs);
+}
+
+TEST_P(SchedulerLoss, TheWindowsPassesFetchEveryStationsCyclesAndItsEndLeavesAWaitingFetchsCycleAtItsStation)
+{
+    constexpr int kStations = 3;
+    constexpr int16_t kWaiting = 2;
+    if (GetParam().bus) {
+        AddBusStations(kStations);
+    } else {
+        for (int i = 0; i < kStations; ++i)
+            AddUdpStation(QStringLiteral("1000000%1").arg(i + 1), QStringLiteral("Press %1").arg(i + 1), 1);
+        appSettings().sngUdpTimeout = 60000;
+    }
+    const QString folder = WriteProtocolOfEveryCycle();
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    PlcLines();
+    for (sim::InstrumentStation* s : stations)
+        s->finishCycle();
+    ASSERT_TRUE(Passes([] { return measModeState().lngCycleCount == kStations; }));
+    ASSERT_NE(MeasFetchScheduler(), nullptr);
+    EXPECT_TRUE(MeasFetchesUnderWay());
+    EXPECT_EQ(ProtocolFiles(folder), kStations);
+    EXPECT_EQ(ResultLines().size(), static_cast<size_t>(kStations));
+    for (sim::InstrumentStation* s : stations)
+        EXPECT_FALSE(s->cycleWaiting());
+
+    // A fetch waits at its curve when the run is asked to end (the end button, or the PLC's "SM -1"):
+    // it ends without waiting for its answer, and the cycle stays at the station.
+    FaultRule waits(GetParam().bus ? FaultKind::NoAnswer : FaultKind::Withhold, "KURY?");
+    stations[kWaiting]->faults().add(waits);
+    stations[kWaiting]->finishCycle();
+    ASSERT_TRUE(Passes([] {
+        const StationFetch* f = MeasFetchScheduler()->fetch(kWaiting);
+        return f && f->stepName() == QStringLiteral("curve Y");
+    }));
+    appState().intMeasState = kMeasStopRequested;
+    ASSERT_TRUE(QTest::qWaitFor([] { return !MeasFetchesUnderWay(); }, kWaitMs));
+    EXPECT_FALSE(MeasFetchScheduler()->fetch(kWaiting)->running());
+    EXPECT_TRUE(stations[kWaiting]->cycleWaiting());
+    EXPECT_EQ(measModeState().lngCycleCount, kStations);
+    stations[kWaiting]->faults().clear();
+    if (!GetParam().bus)
+        simulator.udpEndpoint(stations[kWaiting])->releaseWithheld();
+    sub_MeasStopSequence();
+    EXPECT_EQ(MeasFetchScheduler(), nullptr);
+    EXPECT_FALSE(windowLoaded);
+    EXPECT_TRUE(PlcLines().contains(QStringLiteral("@4 Sampling off.")));
+    EXPECT_EQ(ProtocolFiles(folder), kStations);
 }
 
 }  // namespace
