@@ -93,6 +93,7 @@ StationFetchScheduler::StationFetchScheduler(LinkTransport& line, QObject* paren
             s.next->stop();
             s.inFlight = 0;
             s.then = nullptr;
+            s.delivering = false;
             s.phase = Phase::Idle;
         }
     });
@@ -150,6 +151,9 @@ void StationFetchScheduler::stop()
             s.fetch->stop();  // ends as Stopped from the event loop
             continue;
         }
+        // A cycle read whose acknowledge may have reached the station is delivered all the same.
+        if (s.delivering)
+            continue;
         if (s.inFlight != 0) {
             m_line.cancel(s.inFlight);
             s.inFlight = 0;
@@ -210,6 +214,7 @@ void StationFetchScheduler::idle(Station& s, int ms)
     s.phase = Phase::Idle;
     s.inFlight = 0;
     s.then = nullptr;
+    s.delivering = false;
     if (m_stopping) {
         checkStopped();
         return;
@@ -261,7 +266,7 @@ void StationFetchScheduler::exchange(Station& s, const QString& command, bool qu
         QTimer::singleShot(kRestCheckMs, this, [this, &s, command, query] {
             if (m_lineGone || s.phase != Phase::Exchanging || s.inFlight != 0)
                 return;
-            if (m_stopping) {
+            if (m_stopping && !s.delivering) {
                 idle(s, 0);
                 return;
             }
@@ -286,7 +291,7 @@ void StationFetchScheduler::answered(LinkRequestId id, int16_t status, const QSt
     Station& s = *it;
     s.inFlight = 0;
     LinkStationOutcome(s.slot, m_line.finishingOutcome());
-    if (m_stopping) {
+    if (m_stopping && !s.delivering) {
         idle(s, 0);
         return;
     }
@@ -414,6 +419,7 @@ void StationFetchScheduler::fetchEnded(int16_t station, StationFetchEnd how)
     switch (how) {
     case StationFetchEnd::Read:
         // Acknowledged first; the record stays the fetch's until the delivery.
+        s.delivering = true;
         release(s, [this, &s](int16_t ready) { deliver(s, ready); });
         return;
     case StationFetchEnd::WithoutData:
@@ -485,7 +491,9 @@ void StationFetchScheduler::deliver(Station& s, int16_t releaseStatus)
             }
             if ((bits & kDataCurve) != 0 && (bits & kDataWindowResults) != 0)
                 fkt_MeasureGetMinAndMaxWindowValues();
-            if (measCycleData().intPointCount >= 4 && (bits & kDataGeneral) != 0)
+            // Drawn when every block it asks for was read, as the blocking fetch draws it.
+            const bool blocksRead = (measCycleData().lngErrorCode & ~kCycleNotComplete) == 0;
+            if (measCycleData().intPointCount >= 4 && (bits & kDataGeneral) != 0 && blocksRead)
                 MeasShowFetchedCycle(station);
             st.arrReleasePending(station) = releaseStatus == kLinkDone ? 0 : kTrue;
             MeasStampCycleTime(station);
@@ -500,6 +508,7 @@ void StationFetchScheduler::deliver(Station& s, int16_t releaseStatus)
             MeasAddTickError(station, step);
             return 0;
         });
+    s.delivering = false;
     ++m_delivered;
     emit delivered(station);
     idle(s, kSchedulerPollPauseMs);

@@ -83,6 +83,8 @@ private:
         std::unique_ptr<StationFetch> fetch;
         std::unique_ptr<QTimer> next;      ///< its next poll
         LinkRequestId inFlight = 0;
+        /// Its cycle is read and being acknowledged: a stop lets the acknowledge and the delivery end.
+        bool delivering = false;
         /// What follows the request in flight (an exchange of the acknowledge or the renewal).
         std::function<void(int16_t status, const QString& answer)> then;
     };
