@@ -312,6 +312,28 @@ TEST_F(SchedulerRun, MembersInAnyOrderFetchAtOnceAndEachDeliversOncePerRound)
     EXPECT_TRUE(PlcLines().contains(QStringLiteral("@10 0")));
 }
 
+// ---- Reservations ----------------------------------------------------------------------------------------
+
+TEST_F(SchedulerRun, AReservationDueIsRenewedBetweenTheStationsRequestsAndItsCyclesGoOn)
+{
+    sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 1);
+    s->config().curvePoints = 40;
+    // A holding time of a second: the renewal falls due a third of it after the start's reservation.
+    appSettings().intEthernetReservationTime = 1;
+    Start();
+    ASSERT_TRUE(deviceList().slot(0).blnReserved);
+    QStringList asked;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            asked << Received(s);
+            return asked.contains(QStringLiteral("MAST! 10"));
+        },
+        kWaitMs));
+    ASSERT_TRUE(RunCycles(2));
+    ExpectOnceInOrderAndWhole(0, 2, 40);
+    EXPECT_TRUE(deviceList().slot(0).blnReserved);
+}
+
 // ---- Stop ------------------------------------------------------------------------------------------------
 
 TEST_P(SchedulerLoss, StopEndsAFetchThatWaitsAndLeavesItsCycleAtTheStation)
