@@ -123,6 +123,10 @@ void runSelectedDeviceAction(Action action)
 
 }  // namespace
 
+QString CommReservationRenewalCommand() { return renewalCommand(); }
+
+void CommNoteReservationRenewed(int16_t slot) { noteRenewed(slot); }
+
 DeviceTransferActions& deviceTransferActions()
 {
     static DeviceTransferActions actions;

@@ -6,6 +6,8 @@
 // skipped and reported as done. Also the three main-window actions that wrap a backup, a restore
 // or the device settings in a reservation.
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 
@@ -40,6 +42,11 @@ int16_t fkt_CommRenewReservation(int16_t slot);
 /// Sends the release "MAST! 0": 1 on success; -1 without sending while another exchange runs; else
 /// the command's result.
 int16_t fkt_CommReleaseReservation(int16_t slot);
+
+/// The renewal "MAST! " with the holding time × 10, for a caller that sends it itself.
+QString CommReservationRenewalCommand();
+/// The instrument accepted the renewal just now: the reservation holds again for its holding time.
+void CommNoteReservationRenewed(int16_t slot);
 
 /// The main window's Download, Upload and Parameterize actions on the selected station.
 void fkt_CommDownloadSelectedDevice();

@@ -5,6 +5,7 @@
 #include "link/CommContext.h"
 #include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
+#include "link/modLinkWait.h"
 #include "link/modEthernetLink.h"
 #include "link/modMeasArrays.h"
 #include "link/modSerialCommand.h"
@@ -28,6 +29,9 @@ namespace tormelle {
 namespace {
 
 constexpr int16_t kDone = kLinkDone;
+
+/// How often a request held back for an exchange that waits for its answer looks again [ms].
+constexpr int kHoldMs = 20;
 
 /// A parser's outcome as a step's status: kLinkDone, or -1 for an answer that cannot be taken apart
 /// (the status the blocking readers give it).
@@ -860,12 +864,19 @@ StationFetch::StationFetch(LinkTransport& line, int16_t slot, int16_t station, Q
     : QObject(parent), m_line(line), m_slot(slot), m_station(station)
 {
     m_watch = connect(&m_line, &LinkTransport::finished, this, &StationFetch::answered);
+    // A line that goes away takes its requests with it: nothing more is sent or cancelled on it.
+    connect(&m_line, &QObject::destroyed, this, [this] {
+        m_lineGone = true;
+        m_inFlight = 0;
+        m_running = false;
+        m_ending = false;
+    });
 }
 
 StationFetch::~StationFetch()
 {
     disconnect(m_watch);
-    if (m_inFlight != 0)
+    if (m_inFlight != 0 && !m_lineGone)
         m_line.cancel(m_inFlight);
 }
 
@@ -898,7 +909,7 @@ void StationFetch::prepareDataBits()
 
 bool StationFetch::start()
 {
-    if (m_running || resting())
+    if (m_lineGone || m_running || resting())
         return false;
     m_running = true;
     m_ending = false;
@@ -1007,6 +1018,18 @@ void StationFetch::advance()
 
 void StationFetch::submit(const QString& command)
 {
+    if (m_lineGone)
+        return;
+    if (LinkExchangeWaiting()) {
+        // One exchange at a time with those that wait for their answers (a dialog's, the main
+        // window's renewal): the request leaves once they have ended.
+        m_command = command;
+        QTimer::singleShot(kHoldMs, this, [this, command] {
+            if (m_running && !m_ending && m_inFlight == 0)
+                submit(command);
+        });
+        return;
+    }
     m_command = command;
     ++m_attempts;
     ++m_sent;

@@ -186,6 +186,7 @@ private:
 
     LinkTransport& m_line;
     QMetaObject::Connection m_watch;
+    bool m_lineGone = false;
     int16_t m_slot;
     int16_t m_station;
 

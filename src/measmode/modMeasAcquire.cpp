@@ -689,6 +689,14 @@ int16_t readStationResult(int16_t station)
 
 }  // namespace
 
+void MeasStampCycleTime(int16_t station) { stampCycleTime(station); }
+
+void MeasResetChangedProgram(int16_t station) { resetChangedProgram(station); }
+
+void MeasTakeCycle(int16_t slot, int16_t station, int32_t piece) { takeCycle(slot, station, piece); }
+
+void MeasShowFetchedCycle(int16_t station) { showFetchedCycle(station); }
+
 int16_t fkt_MeasReadStationResult(int16_t station)
 {
     MeasCycleData& cycle = measCycleData();

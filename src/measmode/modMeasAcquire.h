@@ -84,4 +84,15 @@ void subMeasResetClinchStatistics(int16_t station);
 /// The cycle data and the program's working switches reset before a fetch.
 void subMeasResetCycleData(int16_t station);
 
+/// The station's cycle time set to now (its text and the moment).
+void MeasStampCycleTime(int16_t station);
+/// A station whose program number or name changed starts its evaluation anew: its scaling, clinch
+/// statistics, piece counter and data bit set, and no release pending.
+void MeasResetChangedProgram(int16_t station);
+/// The station takes the cycle whose general data the shared cycle record holds: units, result,
+/// piece counter and the labels of the part; the window shows the transfer of this station.
+void MeasTakeCycle(int16_t slot, int16_t station, int32_t piece);
+/// The cycle of the shared cycle record drawn into the station's graph of the measurement window.
+void MeasShowFetchedCycle(int16_t station);
+
 }  // namespace tormelle

@@ -195,31 +195,39 @@ int16_t fkt_MeasReadRbdSettings(int16_t slot, int16_t station)
 int16_t fkt_MeasReadRbdResults(int16_t slot, int16_t station)
 {
     return clinchReader("fkt_MeasReadRbdResults", [&]() -> int16_t {
-        ProgramModel& m = programModel();
-        MeasCycleData& cycle = measCycleData();
+        const ProgramModel& m = programModel();
         if (m.FRBD == 0 || m.CLIN == 0 || (m.RBFU == 0 && m.BPFU == 0))
             return kLinkDone;
         const int16_t status = askEach(slot, ClinchResultQueries());
         if (status != kLinkDone)
             return status;
-        const QString derg = cycle.strDergAnswer;
-
-        MeasStationState& st = measStationState();
-        st.arrClinchResult(station) = derg;
-        st.arrRbdResult(station) = fkt_FormatExtractSpecParameter(derg, 1, false, kComma);
-        st.arrBpdResult(station) = fkt_FormatExtractSpecParameter(derg, 3, false, kComma);
-        st.arrBpdValue(station) = m.BPWE;
-        st.arrRbdValue(station) = m.RBWE;
-
-        Thickness rbd = rbdOf(station, derg);
-        Thickness bpd = bpdOf(station, derg);
-        firstValue(station, rbd);
-        firstValue(station, bpd);
-        nextValue(station, rbd);
-        nextValue(station, bpd);
-        subMeasSetDataFlags(station, kDataClinchResults);
+        MeasTakeRbdResults(station);
         return kLinkDone;
     });
+}
+
+void MeasTakeRbdResults(int16_t station)
+{
+    const ProgramModel& m = programModel();
+    const MeasCycleData& cycle = measCycleData();
+    if (m.FRBD == 0 || m.CLIN == 0 || (m.RBFU == 0 && m.BPFU == 0))
+        return;
+    const QString derg = cycle.strDergAnswer;
+
+    MeasStationState& st = measStationState();
+    st.arrClinchResult(station) = derg;
+    st.arrRbdResult(station) = fkt_FormatExtractSpecParameter(derg, 1, false, kComma);
+    st.arrBpdResult(station) = fkt_FormatExtractSpecParameter(derg, 3, false, kComma);
+    st.arrBpdValue(station) = m.BPWE;
+    st.arrRbdValue(station) = m.RBWE;
+
+    Thickness rbd = rbdOf(station, derg);
+    Thickness bpd = bpdOf(station, derg);
+    firstValue(station, rbd);
+    firstValue(station, bpd);
+    nextValue(station, rbd);
+    nextValue(station, bpd);
+    subMeasSetDataFlags(station, kDataClinchResults);
 }
 
 void sub_MeasUpdateRbdStatistics(int16_t station)

@@ -28,6 +28,10 @@ int16_t fkt_MeasReadRbdResults(int16_t slot, int16_t station);
 /// Adds the cycle's RBD and BPD values judged "IO", "IOW" or "AUS" to the station's running
 /// statistics (only with CLIN and FRBD 1 and the thickness's function on).
 void sub_MeasUpdateRbdStatistics(int16_t station);
+/// The clinch results of the shared cycle record ("DERG?" and the values in the program) taken by
+/// the station: its words and values, the extremes, classes and charts, the block's data bit.
+/// Nothing when the program measures no thickness.
+void MeasTakeRbdResults(int16_t station);
 
 /// The chart step of a thickness: |upper - lower| / divisor (20 for RBD, 40 for BPD), 0.5 when that is 0.
 float MeasClinchStep(float lower, float upper, float divisor);

@@ -700,6 +700,8 @@ int16_t fkt_MeasGetBasicMeasSettigs(int16_t station, int16_t slot, uint8_t stati
 
 void sub_MeasStopSequence()
 {
+    // The fetches under way end: their cycles stay at the stations, which are asked afresh below.
+    MeasDropFetches();
     // A poll that waits aside for its answer is over: the stations are asked afresh below.
     resetLinkQueriesAside();
     // The protocol files the data folder did not take get one more try; those still kept are named.
@@ -727,6 +729,7 @@ void sub_MeasStopSequence()
 
 void sub_MeasUnloadReset()
 {
+    MeasDropFetches();
     resetLinkQueriesAside();
     fkt_MeasInitStations(kTrue);
     restoreLinkReports();

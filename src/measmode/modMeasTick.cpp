@@ -11,6 +11,7 @@
 #include "link/modSerialTrace.h"
 #include "link/modStationBackoff.h"
 #include "measmode/MeasWindowAccess.h"
+#include "measmode/StationFetchScheduler.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasAcquire.h"
 #include "measmode/modMeasEvalSettings.h"
@@ -36,6 +37,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <memory>
 
 namespace tormelle {
 
@@ -166,7 +168,28 @@ bool& tickServedNone()
 
 }  // namespace
 
-int64_t MeasPollsAnswered() { return pollsAnswered(); }
+namespace {
+
+/// The scheduler of the run's fetches, made for the line it was started on.
+struct RunFetches {
+    std::unique_ptr<StationFetchScheduler> scheduler;
+    const LinkTransport* line = nullptr;
+    int64_t pollsBefore = 0;  ///< polls answered under schedulers dropped since the program started
+};
+
+RunFetches& runFetches()
+{
+    static RunFetches kept;
+    return kept;
+}
+
+}  // namespace
+
+int64_t MeasPollsAnswered()
+{
+    const RunFetches& f = runFetches();
+    return pollsAnswered() + f.pollsBefore + (f.scheduler ? f.scheduler->pollsAnswered() : 0);
+}
 
 int16_t fkt_MeasPollStation(int16_t slot, int16_t station)
 {
@@ -363,11 +386,36 @@ void subMeasWriteStationRow(int16_t station, int& step)
         window->showStation(view);
 }
 
-namespace {
+void MeasDeliverCycle(int16_t station, bool group, int& step)
+{
+    MeasStationState& st = measStationState();
+    const MeasCycleData& cycle = measCycleData();
+    // Counted per member in group mode, else on the station's instrument; in the hour of the
+    // cycle's time.
+    const int16_t counted = group ? station : st.arrDevice(station);
+    const QDateTime& moment = st.arrCycleMoment(station);
+    const QDateTime when = moment.isValid() ? moment : QDateTime::currentDateTime();
+    if (isGoodResult(cycle.strResult)) {
+        step = 17;
+        DataCountAt(counted, kCountIo, when);
+        step = 18;
+    } else {
+        step = 19;
+        DataCountAt(counted, kCountNio, when);
+        step = 20;
+    }
+    sub_SerialSpsSendReply(MeasPlcResultLine(station), true);
+    step = 22;
+    ++measModeState().lngCycleCount;
+    step = 24;
+    st.arrTurnEndTime(station) = secondsOfDay();
+    subMeasWriteStationRow(station, step);
+    step = 39;
+}
 
 /// Ends a group round: judges it, clears the done marks and goes back to station 0; `step` takes
 /// firstStep, firstStep + 1 and firstStep + 2 on the way.
-void subMeasCloseRound(int& step, int firstStep)
+void MeasCloseGroupRound(int& step, int firstStep)
 {
     step = firstStep;
     subMeasEvaluateGroup();
@@ -380,7 +428,7 @@ void subMeasCloseRound(int& step, int firstStep)
 /// After a member delivered its cycle: the group page's picture, the member's done mark and the
 /// group overview; then the round ends (at a not-good member under the round-break rule, or when
 /// every member is done) or the tick moves on to the next member (steps 42 to 54).
-void subMeasMoveOnAfterMember(int16_t station, int& step)
+void MeasMoveOnAfterMember(int16_t station, int& step)
 {
     const DeviceGroup& g = deviceGroup();
     const QString& result = measCycleData().strResult;
@@ -402,12 +450,12 @@ void subMeasMoveOnAfterMember(int16_t station, int& step)
         step = 45;
         int16_t from = 0;
         fkt_MeasAcknowledgePending(from);
-        subMeasCloseRound(step, 46);
+        MeasCloseGroupRound(step, 46);
         return;
     }
     step = 49;
     if (fkt_MeasAllStationsDone() == kTrue) {
-        subMeasCloseRound(step, 50);
+        MeasCloseGroupRound(step, 50);
         return;
     }
     step = 53;
@@ -415,39 +463,18 @@ void subMeasMoveOnAfterMember(int16_t station, int& step)
     step = 54;
 }
 
-/// Fetches the station's waiting cycle and delivers it: counted, the PLC result line, the station's
-/// row (steps 16 to 39). Only a cycle that the acquisition delivered counts: one that stopped before
-/// its acknowledge stays at the instrument and is fetched by the next poll, and one that was only
-/// acknowledged again had been delivered before. True when it was delivered.
+namespace {
+
+/// Fetches the station's waiting cycle and delivers it (steps 16 to 39). Only a cycle that the
+/// acquisition delivered counts: one that stopped before its acknowledge stays at the instrument and
+/// is fetched by the next poll, and one that was only acknowledged again had been delivered before.
+/// True when it was delivered.
 bool fetchAndDeliver(int16_t station, bool group, int& step)
 {
-    MeasStationState& st = measStationState();
     step = 16;
     const bool fetched = fkt_MeasReadStationResult(station) == kTrue;
-    if (fetched) {
-        const MeasCycleData& cycle = measCycleData();
-        // Counted per member in group mode, else on the station's instrument; in the hour of the
-        // cycle's time.
-        const int16_t counted = group ? station : st.arrDevice(station);
-        const QDateTime& moment = st.arrCycleMoment(station);
-        const QDateTime when = moment.isValid() ? moment : QDateTime::currentDateTime();
-        if (isGoodResult(cycle.strResult)) {
-            step = 17;
-            DataCountAt(counted, kCountIo, when);
-            step = 18;
-        } else {
-            step = 19;
-            DataCountAt(counted, kCountNio, when);
-            step = 20;
-        }
-        sub_SerialSpsSendReply(MeasPlcResultLine(station), true);
-        step = 22;
-        ++measModeState().lngCycleCount;
-        step = 24;
-        st.arrTurnEndTime(station) = secondsOfDay();
-        subMeasWriteStationRow(station, step);
-        step = 39;
-    }
+    if (fetched)
+        MeasDeliverCycle(station, group, step);
     // A fetch that stopped early leaves its station marked as transferring: the mark goes.
     if (!fetched && measStationView(station).transferring) {
         measStationView(station).transferring = false;
@@ -456,15 +483,14 @@ bool fetchAndDeliver(int16_t station, bool group, int& step)
     return fetched;
 }
 
-/// The tick's error message: text 8429 with the step it reached.
-void addTickError(int16_t station, int step)
+}  // namespace
+
+void MeasAddTickError(int16_t station, int step)
 {
     QString text = fkt_SystemGetText(kTextUnknownMeasError) + QStringLiteral(" (Code ") + QString::number(step)
                    + QLatin1Char(')');
     sub_MeasAddMessage(station, kMessageTickError, fkt_FormatInsertParam(text, QStringLiteral("-1")));
 }
-
-}  // namespace
 
 bool fkt_MeasFetchWaitingCycle(int16_t station)
 {
@@ -480,7 +506,7 @@ bool fkt_MeasFetchWaitingCycle(int16_t station)
             return fetchAndDeliver(station, deviceGroup().bytGroupActive == 1, step);
         },
         [&](const RuntimeError&) {
-            addTickError(station, step);
+            MeasAddTickError(station, step);
             return false;
         });
     preparePollingUnlessPrepared();
@@ -563,11 +589,11 @@ int16_t fkt_MeasTimerCycle()
                 step = 61;
                 subMeasNextStation();
             } else if (fetched) {
-                subMeasMoveOnAfterMember(station, step);
+                MeasMoveOnAfterMember(station, step);
             } else {
                 step = 55;
                 if (fkt_MeasAllStationsDone() == kTrue) {
-                    subMeasCloseRound(step, 56);
+                    MeasCloseGroupRound(step, 56);
                 } else {
                     step = 59;
                     // Members in order wait for the current member.
@@ -580,12 +606,67 @@ int16_t fkt_MeasTimerCycle()
             return 0;
         },
         [&](const RuntimeError&) {
-            addTickError(station, step);
+            MeasAddTickError(station, step);
             return 0;
         });
     preparePollingUnlessPrepared();
     app.bMeasTickBusy = false;
     return 0;
+}
+
+bool MeasFetchesScheduled(const LinkTransport&)
+{
+    // Both lines: the network with one request in flight per station, the serial bus with the
+    // stations' requests in turns.
+    return true;
+}
+
+StationFetchScheduler* MeasFetchScheduler() { return runFetches().scheduler.get(); }
+
+bool MeasFetchesUnderWay()
+{
+    const RunFetches& f = runFetches();
+    return f.scheduler && f.scheduler->running();
+}
+
+void MeasDropFetches()
+{
+    RunFetches& f = runFetches();
+    if (!f.scheduler)
+        return;
+    // Every fetch and request under way ends now: a cycle half read stays at its station.
+    f.scheduler->stop();
+    f.pollsBefore += f.scheduler->pollsAnswered();
+    f.scheduler.reset();
+    f.line = nullptr;
+}
+
+void fkt_MeasWindowPass()
+{
+    LinkTransport& line = linkTransport();
+    if (!MeasFetchesScheduled(line)) {
+        MeasDropFetches();
+        fkt_MeasTimerPass();
+        return;
+    }
+    // Protocol files the data folder did not take are tried again between the stations' events.
+    if (appState().intMeasState == kMeasRunning)
+        sub_FileWriteKeptProtocols(false);
+    // The stations are polled and fetched by their own events; the pass only starts and ends them.
+    RunFetches& f = runFetches();
+    if (appState().intMeasState != kMeasRunning) {
+        if (f.scheduler && f.scheduler->running())
+            f.scheduler->stop();
+        return;
+    }
+    if (f.scheduler && (f.scheduler->lineGone() || f.line != &line))
+        MeasDropFetches();
+    if (!f.scheduler) {
+        f.scheduler = std::make_unique<StationFetchScheduler>(line);
+        f.line = &line;
+    }
+    if (!f.scheduler->running())
+        f.scheduler->start();
 }
 
 void fkt_MeasTimerPass()

@@ -11,6 +11,9 @@
 
 namespace tormelle {
 
+class LinkTransport;
+class StationFetchScheduler;
+
 /// Messages of the tick and the acknowledge.
 inline constexpr int32_t kMessageTickError = 142;      ///< run-time error in the tick (text 8429 + step)
 inline constexpr int32_t kMessageReadyRefused = 155;   ///< "REDY!" refused (text 8417)
@@ -34,6 +37,24 @@ int16_t fkt_MeasTimerCycle();
 /// lost answer or a silent station costs the other stations no pass. Before the ticks, protocol files
 /// that the data folder did not take are tried again (sub_FileWriteKeptProtocols, at most once a second).
 void fkt_MeasTimerPass();
+
+/// One pass of the measurement window's timer. Where the scheduler drives the stations
+/// (MeasFetchesScheduled) it runs no tick: it tries again the protocol files the data folder did not
+/// take, starts the scheduler while measurement mode runs and stops it while it does not (paused, or
+/// asked to stop). Elsewhere it is fkt_MeasTimerPass.
+void fkt_MeasWindowPass();
+
+/// Whether measurement mode's stations on the line are polled and fetched by the scheduler of the
+/// run's fetches (StationFetchScheduler, started and ended by fkt_MeasTimerPass) rather than by the
+/// ticks: on either line.
+bool MeasFetchesScheduled(const LinkTransport& line);
+/// The scheduler of the run's fetches (nullptr before the window's first pass of a run and after its end).
+StationFetchScheduler* MeasFetchScheduler();
+/// Whether the scheduler of the run's fetches runs.
+bool MeasFetchesUnderWay();
+/// Ends every fetch and request of the run's scheduler at once (a cycle half read stays at its
+/// station) and forgets the scheduler: the end of a run, or a line that changed.
+void MeasDropFetches();
 
 /// Fetches the finished cycle that waits at the station and delivers it as a tick does (counted, the
 /// PLC result line, the station's row), as one tick: nothing while a tick is busy. A fetch that
@@ -76,5 +97,22 @@ QString MeasPlcResultLine(int16_t station);
 /// The station's view after a delivered cycle (its values, no longer transferring) reported to the
 /// window; `step` is 25 when the window is reached (for the error report).
 void subMeasWriteStationRow(int16_t station, int& step);
+
+/// Delivers the cycle that the shared cycle record holds for the station, fetched and acknowledged:
+/// counted (per member in a device group, else on the station's instrument), the PLC result line, the
+/// run's cycle count, the station's row (steps 17 to 39).
+void MeasDeliverCycle(int16_t station, bool group, int& step);
+
+/// After a group member delivered its cycle: the group page's picture, the member's done mark and the
+/// group overview; then the round ends (at a not-good member under the round-break rule, or when
+/// every member is done) or the next member becomes the current one (steps 42 to 54).
+void MeasMoveOnAfterMember(int16_t station, int& step);
+
+/// Ends a group round: judges it, clears the done marks and goes back to station 0; `step` takes
+/// firstStep, firstStep + 1 and firstStep + 2 on the way.
+void MeasCloseGroupRound(int& step, int firstStep);
+
+/// The tick's error message: text 8429 with the step it reached.
+void MeasAddTickError(int16_t station, int step);
 
 }  // namespace tormelle

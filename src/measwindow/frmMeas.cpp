@@ -837,7 +837,7 @@ void frmMeas::timMeasure_Timer()
             if (app.intMeasState < kMeasStopRequested) {
                 if (!timPassedTime->isActive())
                     timPassedTime->start();
-                fkt_MeasTimerPass();
+                fkt_MeasWindowPass();
                 if (!chkMultigraph->isEnabled()) {
                     sub_RegistryWriteLong(kHkeyCurrentUser,
                                           settingsKey(), kMultigraphDisplay,

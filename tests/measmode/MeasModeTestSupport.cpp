@@ -42,7 +42,7 @@ void MeasModeTest::SetUp()
     resetSpsLinkState();
     setMeasWindow(nullptr);
     QStringList addresses;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < kMostUdpStations; ++i)
         addresses << QStringLiteral("127.0.0.%1").arg(2 + i);
     QFile::remove(appPaths().strSettingsDir + kMessageLogName);
     // The stored values outlive a test (the store keeps them on disk): no earlier run's instruments.
@@ -104,6 +104,34 @@ sim::InstrumentStation* MeasModeTest::AddUdpStation(const QString& serial, const
     deviceListView().intSelected = 0;
     stations.push_back(station);
     return station;
+}
+
+void MeasModeTest::AddBusStations(int n)
+{
+    QString error;
+    ASSERT_TRUE(simulator.openSerialBus(&error)) << error.toStdString();
+    UseSerialBus(simulator.serialPortName());
+    appSettings().intBlockcheck = 1;
+    // A second and a half for an answer that does not come; the simulated stations answer at once.
+    appSettings().sngMeasTimeout = 0.25f;
+    for (int i = 0; i < n; ++i) {
+        sim::StationConfig config;
+        config.busAddress = i + 1;
+        config.serialNumber = QStringLiteral("100000%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        config.name = QStringLiteral("Press %1").arg(i + 1);
+        config.blockCheck = true;
+        config.curvePoints = 40;
+        sim::InstrumentStation* s = simulator.addSerialStation(config);
+        ASSERT_NE(s, nullptr);
+        s->setParameter(1, "FTYP 1", "ONLINE");
+        const int slot = AddStation(static_cast<int16_t>(i + 1), config.serialNumber, config.name);
+        DeviceSlot& d = deviceList().slot(slot);
+        d.strVersion = config.version;
+        d.intTormP3 = static_cast<int16_t>(config.torm[2]);
+        d.bytDataCollectIO = 3;
+        d.bytDataCollectNIO = 3;
+        stations.push_back(s);
+    }
 }
 
 QStringList MeasModeTest::Received(sim::InstrumentStation* station)

@@ -17,13 +17,19 @@ namespace tormelle::test {
 /// The texts as a list (commands a station received, in order).
 QStringList List(std::initializer_list<const char*> items);
 
+/// The most UDP stations a test adds (a run's most stations).
+inline constexpr int kMostUdpStations = 32;
+
 class MeasModeTest : public DeviceTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    /// Adds a UDP station on 127.0.0.(2 + index) (up to 8) with its slot in the device list.
+    /// Adds a UDP station on 127.0.0.(2 + index) (up to kMostUdpStations) with its slot in the device list.
     sim::InstrumentStation* AddUdpStation(const QString& serial, const QString& caption, uint8_t dataCollect = 0);
+    /// `n` stations on the simulated serial bus (addresses 1 …, curves of 40 points, window 1 online),
+    /// each reading everything of a cycle; the line switched to the bus with block checks.
+    void AddBusStations(int n);
     /// Commands the station received since the last call, in order.
     QStringList Received(sim::InstrumentStation* station);
     /// Every station's received commands forgotten.

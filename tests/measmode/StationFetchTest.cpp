@@ -600,37 +600,7 @@ TEST_F(StationFetchTest, StationsFetchAtOnceWhileOneLosesEveryAnswerOfOneStep)
 
 // ---- The serial bus -------------------------------------------------------------------------------
 
-class StationFetchOnTheBus : public StationFetchTest {
-protected:
-    /// `n` stations on the simulated bus (addresses 1 …), each reading everything of a cycle.
-    void AddBusStations(int n)
-    {
-        QString error;
-        ASSERT_TRUE(simulator.openSerialBus(&error)) << error.toStdString();
-        UseSerialBus(simulator.serialPortName());
-        appSettings().intBlockcheck = 1;
-        // A second and a half for an answer that does not come; the simulated stations answer at once.
-        appSettings().sngMeasTimeout = 0.25f;
-        for (int i = 0; i < n; ++i) {
-            sim::StationConfig config;
-            config.busAddress = i + 1;
-            config.serialNumber = QStringLiteral("1000000%1").arg(i + 1);
-            config.name = QStringLiteral("Press %1").arg(i + 1);
-            config.blockCheck = true;
-            config.curvePoints = 40;
-            sim::InstrumentStation* s = simulator.addSerialStation(config);
-            ASSERT_NE(s, nullptr);
-            s->setParameter(1, "FTYP 1", "ONLINE");
-            const int slot = AddStation(static_cast<int16_t>(i + 1), config.serialNumber, config.name);
-            DeviceSlot& d = deviceList().slot(slot);
-            d.strVersion = config.version;
-            d.intTormP3 = static_cast<int16_t>(config.torm[2]);
-            d.bytDataCollectIO = 3;
-            d.bytDataCollectNIO = 3;
-            stations.push_back(s);
-        }
-    }
-};
+using StationFetchOnTheBus = StationFetchTest;
 
 TEST_F(StationFetchOnTheBus, ReadsWhatTheBlockingFetchReadsOfTheSameCycle)
 {
