@@ -709,7 +709,7 @@ public:
                                                                  static_cast<qsizetype>(order_.size()) - 1));
         for (int h = 0; h < helpers; ++h) {
             running_.fetch_add(1);
-            if (!QThreadPool::globalInstance()->tryStart([this] { help(); })) {
+            if (!JobThreadPool().tryStart([this] { help(); })) {
                 running_.fetch_sub(1);
                 break;
             }

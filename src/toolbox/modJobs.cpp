@@ -8,6 +8,12 @@
 
 namespace tormelle {
 
+QThreadPool& JobThreadPool()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
 void RunJobsConcurrently(qsizetype count, const std::function<void(qsizetype)>& job, int maxHelpers)
 {
     std::atomic<qsizetype> next{0};
@@ -22,7 +28,7 @@ void RunJobsConcurrently(qsizetype count, const std::function<void(qsizetype)>& 
     int helpers = 0;
     const int wanted = static_cast<int>(std::min<qsizetype>(std::max(QThread::idealThreadCount() - 1, 0), count - 1));
     for (int h = 0; h < std::min(wanted, maxHelpers); ++h) {
-        if (!QThreadPool::globalInstance()->tryStart([&] {
+        if (!JobThreadPool().tryStart([&] {
                 work();
                 done.release();
             }))

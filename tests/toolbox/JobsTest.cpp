@@ -7,7 +7,9 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace tormelle;
@@ -31,7 +33,7 @@ TEST(Jobs, EveryJobRunsOnceAndItsResultStandsWhenTheCallReturns)
 
 TEST(Jobs, WithNoPoolThreadFreeTheCallingThreadDoesEveryJob)
 {
-    QThreadPool* pool = QThreadPool::globalInstance();
+    QThreadPool* pool = &JobThreadPool();
     const int maxThreads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
     QSemaphore occupied;
@@ -53,4 +55,33 @@ TEST(Jobs, WithNoPoolThreadFreeTheCallingThreadDoesEveryJob)
     release.release();
     pool->waitForDone();
     pool->setMaxThreadCount(maxThreads);
+}
+
+TEST(Jobs, JobsHeldForLongLeaveQtsOwnPoolFree)
+{
+    // Qt paints on the threads of its global pool (large fills, image conversions) and waits for them
+    // there: jobs that read files for minutes on those threads froze every window's painting.
+    QThreadPool* global = QThreadPool::globalInstance();
+    const int maxThreads = global->maxThreadCount();
+    global->setMaxThreadCount(1);
+    const int helpers = std::min(std::max(QThread::idealThreadCount() - 1, 0), kJobHelpers);
+    QSemaphore started;
+    QSemaphore release;
+    std::thread caller([&] {
+        RunJobsConcurrently(8, [&](qsizetype) {
+            started.release();
+            release.acquire();
+        });
+    });
+    started.acquire(1 + helpers);
+
+    QSemaphore ran;
+    const bool free = global->tryStart([&] { ran.release(); });
+    EXPECT_TRUE(free) << "a job holds a thread of Qt's global pool";
+
+    release.release(8);
+    caller.join();
+    if (free)
+        ran.acquire();
+    global->setMaxThreadCount(maxThreads);
 }
