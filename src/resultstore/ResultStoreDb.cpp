@@ -77,6 +77,9 @@ enum Slot {
     kRetentionNames,
     kRetentionDays,
     kRetentionFolders,
+    kValueKinds,
+    kValueKindAdd,
+    kValueKindId,
     kRowsInsertFirst = 200,     ///< rows added at once: one slot per power of two of rows
     kFoldersByPathFirst = 300,  ///< folders read at once, the same
     kFoldersMoveFirst = 400,    ///< folders' states moved at once, the same
@@ -265,6 +268,8 @@ void ResultStoreDb::close()
     }
     statements_.clear();
     months_.clear();
+    valueKinds_.clear();
+    valueKindsRead_ = false;
     if (QSqlDatabase::contains(connection_)) {
         {
             QSqlDatabase db = QSqlDatabase::database(connection_, false);
@@ -831,6 +836,7 @@ void ResultStoreDb::rollback()
     const StoreFault fault = fault_;
     const QString text = faultText_;
     runText(QStringLiteral("ROLLBACK"));
+    valueKindsRead_ = false;
     fault_ = fault;
     faultText_ = text;
 }
@@ -1034,8 +1040,11 @@ bool ResultStoreDb::removeFolder(qint64 id)
 {
     // Its rows' data first (found through its cycles), then its cycles and rows.
     for (const auto& [slot, sql] :
-         {std::pair<int, const char*>{kFolderRemoveValues, "DELETE FROM cycle_values WHERE cycle_id IN "
-                                                           "(SELECT id FROM cycles WHERE folder_id = ?)"},
+         {std::pair<int, const char*>{kFolderRemoveValues, engine_.isFile()
+                                                               ? "DELETE FROM cycle_value_rows WHERE cycle_id IN "
+                                                                 "(SELECT id FROM cycles WHERE folder_id = ?)"
+                                                               : "DELETE FROM cycle_values WHERE cycle_id IN "
+                                                                 "(SELECT id FROM cycles WHERE folder_id = ?)"},
           std::pair<int, const char*>{kFolderRemoveMembers, "DELETE FROM cycle_members WHERE group_id IN "
                                                             "(SELECT id FROM cycles WHERE folder_id = ?)"},
           std::pair<int, const char*>{kFolderRemoveMemberValues, "DELETE FROM cycle_member_values WHERE group_id IN "
@@ -1453,8 +1462,36 @@ bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
         return false;
     }
     const std::vector<const CycleValue*> values = StoredValues(d.values);
-    constexpr int kValueWidth = 11;
+    // In a file each value refers to its kind (its name and unit) by number, and to its cycle alone.
+    std::vector<qint64> kinds(values.size(), 0);
+    if (engine_.isFile()) {
+        for (size_t k = 0; k < values.size(); ++k)
+            if ((kinds[k] = valueKind(values[k]->name, Bound(values[k]->unit))) == 0)
+                return false;
+    }
     const bool valuesStored = inRuns(values.size(), [&](size_t first, size_t count) {
+        if (engine_.isFile()) {
+            constexpr int kRowWidth = 8;
+            QSqlQuery& q = prepared(kCycleValuesFirst + RunSlot(count), [&] {
+                return QStringLiteral("INSERT INTO cycle_value_rows (cycle_id, kind_id, value, lower_limit, upper_limit, "
+                                      "lower_warning, upper_warning, text) VALUES ")
+                       + MarkGroups(count, kRowWidth);
+            });
+            int b = 0;
+            for (size_t k = first; k < first + count; ++k) {
+                const CycleValue& v = *values[k];
+                q.bindValue(b++, cycleId);
+                q.bindValue(b++, kinds[k]);
+                q.bindValue(b++, v.value);
+                q.bindValue(b++, Figure(v.lower));
+                q.bindValue(b++, Figure(v.upper));
+                q.bindValue(b++, Figure(v.lowerWarning));
+                q.bindValue(b++, Figure(v.upperWarning));
+                q.bindValue(b++, Bound(v.text));
+            }
+            return run(q);
+        }
+        constexpr int kValueWidth = 11;
         QSqlQuery& q = prepared(kCycleValuesFirst + RunSlot(count), [&] {
             return QStringLiteral("INSERT INTO cycle_values (cycle_id, folder_id, day, name, value, unit, lower_limit, "
                                   "upper_limit, lower_warning, upper_warning, text) VALUES ")
@@ -1658,11 +1695,55 @@ bool ResultStoreDb::insertDataAtOnce(const std::vector<std::pair<qint64, const S
     return true;
 }
 
+qint64 ResultStoreDb::valueKind(const QString& name, const QString& unit)
+{
+    const QPair<QString, QString> key(name, unit);
+    if (!valueKindsRead_) {
+        // The kinds the store holds, read once a connection (and again after a rollback that may
+        // have taken kinds away).
+        QSqlQuery& all = prepared(kValueKinds, [] { return QStringLiteral("SELECT id, name, unit FROM value_kinds"); });
+        if (!run(all))
+            return 0;
+        valueKinds_.clear();
+        while (next(all))
+            valueKinds_.insert({all.value(1).toString(), all.value(2).toString()}, all.value(0).toLongLong());
+        all.finish();
+        valueKindsRead_ = true;
+    }
+    if (const auto it = valueKinds_.constFind(key); it != valueKinds_.constEnd())
+        return *it;
+    // A kind new to the store (another connection may have added it meanwhile).
+    QSqlQuery& add = prepared(kValueKindAdd, [] {
+        return QStringLiteral("INSERT INTO value_kinds (name, unit) VALUES (?, ?) ON CONFLICT (name, unit) DO NOTHING");
+    });
+    add.bindValue(0, name);
+    add.bindValue(1, unit);
+    if (!run(add))
+        return 0;
+    QSqlQuery& id = prepared(kValueKindId, [] { return QStringLiteral("SELECT id FROM value_kinds WHERE name = ? AND unit = ?"); });
+    id.bindValue(0, name);
+    id.bindValue(1, unit);
+    if (!run(id))
+        return 0;
+    const qint64 found = next(id) ? id.value(0).toLongLong() : 0;
+    id.finish();
+    if (found == 0) {
+        if (fault_ == StoreFault::None)
+            fault_ = StoreFault::Other;
+        return 0;
+    }
+    valueKinds_.insert(key, found);
+    return found;
+}
+
 bool ResultStoreDb::deleteData(qint64 folderId, const QString& name)
 {
     for (const auto& [slot, sql] :
-         {std::pair<int, const char*>{kDataDeleteValues, "DELETE FROM cycle_values WHERE cycle_id IN "
-                                                         "(SELECT id FROM cycles WHERE folder_id = ? AND name = ?)"},
+         {std::pair<int, const char*>{kDataDeleteValues, engine_.isFile()
+                                                             ? "DELETE FROM cycle_value_rows WHERE cycle_id IN "
+                                                               "(SELECT id FROM cycles WHERE folder_id = ? AND name = ?)"
+                                                             : "DELETE FROM cycle_values WHERE cycle_id IN "
+                                                               "(SELECT id FROM cycles WHERE folder_id = ? AND name = ?)"},
           std::pair<int, const char*>{kDataDeleteMembers, "DELETE FROM cycle_members WHERE group_id IN "
                                                           "(SELECT id FROM cycles WHERE folder_id = ? AND name = ?)"},
           std::pair<int, const char*>{kDataDeleteMemberValues, "DELETE FROM cycle_member_values WHERE group_id IN "

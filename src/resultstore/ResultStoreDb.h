@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QPair>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -303,6 +304,9 @@ private:
     /// statement).
     bool insertDataAtOnce(const std::vector<std::pair<qint64, const StoredProtocol*>>& rows);
     bool deleteData(qint64 folderId, const QString& name);
+    /// The number of a value's kind (its name and unit) in a file store, added when it is new; 0 when
+    /// the store failed.
+    qint64 valueKind(const QString& name, const QString& unit);
     QString rowInsertHead() const;
     /// The folders a statement gives (its columns kFolderColumns), by path.
     void takeFolders(QSqlQuery& q, QHash<QString, StoredFolder>* out);
@@ -325,6 +329,8 @@ private:
     std::map<int, std::unique_ptr<QSqlQuery>> statements_;
     std::unique_ptr<Watch> watch_;
     std::set<int> months_;  ///< the months (yyyymm) there are tables of
+    QHash<QPair<QString, QString>, qint64> valueKinds_;  ///< a file store's kinds of values by name and unit
+    bool valueKindsRead_ = false;
 };
 
 }  // namespace tormelle
