@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QSysInfo>
 #include <QSet>
@@ -31,6 +32,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#ifdef TORMELLE_STORE_DIRECT_VALUES
+#include <sqlite3.h>
+#endif
 
 namespace tormelle {
 
@@ -267,6 +272,7 @@ void ResultStoreDb::close()
         watch_.reset();
     }
     statements_.clear();
+    finishDirectValues();
     months_.clear();
     valueKinds_.clear();
     valueKindsRead_ = false;
@@ -1469,7 +1475,10 @@ bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
             if ((kinds[k] = valueKind(values[k]->name, Bound(values[k]->unit))) == 0)
                 return false;
     }
-    const bool valuesStored = inRuns(values.size(), [&](size_t first, size_t count) {
+    bool direct = false;
+    if (engine_.isFile() && !insertValuesDirect(cycleId, values, kinds, &direct))
+        return false;
+    const bool valuesStored = direct || inRuns(values.size(), [&](size_t first, size_t count) {
         if (engine_.isFile()) {
             constexpr int kRowWidth = 8;
             QSqlQuery& q = prepared(kCycleValuesFirst + RunSlot(count), [&] {
@@ -1692,6 +1701,80 @@ bool ResultStoreDb::insertDataAtOnce(const std::vector<std::pair<qint64, const S
             fault_ = StoreFault::Other;
         return false;
     }
+    return true;
+}
+
+void ResultStoreDb::finishDirectValues()
+{
+#ifdef TORMELLE_STORE_DIRECT_VALUES
+    sqlite3_finalize(static_cast<sqlite3_stmt*>(directValues_));
+#endif
+    directValues_ = nullptr;
+}
+
+bool ResultStoreDb::insertValuesDirect(qint64 cycleId, const std::vector<const CycleValue*>& values,
+                                       const std::vector<qint64>& kinds, bool* done)
+{
+    *done = false;
+#ifdef TORMELLE_STORE_DIRECT_VALUES
+    // The values are the most rows of a cycle: added by the database library's own statement, prepared
+    // once a connection and run once a value, which spares each value the binding of the driver (a
+    // name made for every bound value). Where the driver's handle is not the library's, the driver's
+    // statements add them.
+    auto* statement = static_cast<sqlite3_stmt*>(directValues_);
+    if (!statement) {
+        const QVariant handle = QSqlDatabase::database(connection_, false).driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            return true;
+        sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+        if (!db || sqlite3_prepare_v3(db,
+                                      "INSERT INTO cycle_value_rows (cycle_id, kind_id, value, lower_limit, upper_limit, "
+                                      "lower_warning, upper_warning, text) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                                      -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
+                       != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return true;
+        }
+        directValues_ = statement;
+    }
+    sqlite3* db = sqlite3_db_handle(statement);
+    const auto figure = [&](int column, const std::optional<double>& v) {
+        return v && std::isfinite(*v) ? sqlite3_bind_double(statement, column, *v) : sqlite3_bind_null(statement, column);
+    };
+    for (size_t k = 0; k < values.size(); ++k) {
+        const CycleValue& v = *values[k];
+        const QByteArray text = v.text.toUtf8();
+        int rc = sqlite3_bind_int64(statement, 1, cycleId);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_int64(statement, 2, kinds[k]);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_double(statement, 3, v.value);
+        if (rc == SQLITE_OK)
+            rc = figure(4, v.lower);
+        if (rc == SQLITE_OK)
+            rc = figure(5, v.upper);
+        if (rc == SQLITE_OK)
+            rc = figure(6, v.lowerWarning);
+        if (rc == SQLITE_OK)
+            rc = figure(7, v.upperWarning);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_text(statement, 8, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        if (rc != SQLITE_DONE) {
+            noteFault(QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(db)),
+                                QSqlError::StatementError, QString::number(sqlite3_extended_errcode(db))));
+            return false;
+        }
+    }
+    *done = true;
+    fault_ = StoreFault::None;
+#else
+    Q_UNUSED(cycleId);
+    Q_UNUSED(values);
+    Q_UNUSED(kinds);
+#endif
     return true;
 }
 

@@ -307,6 +307,12 @@ private:
     /// The number of a value's kind (its name and unit) in a file store, added when it is new; 0 when
     /// the store failed.
     qint64 valueKind(const QString& name, const QString& unit);
+    /// A file store's values of a cycle added by the database library's own statement (*done), or
+    /// nothing done where the driver's handle is not that library's (*done false); false when the store
+    /// failed.
+    bool insertValuesDirect(qint64 cycleId, const std::vector<const CycleValue*>& values,
+                            const std::vector<qint64>& kinds, bool* done);
+    void finishDirectValues();
     QString rowInsertHead() const;
     /// The folders a statement gives (its columns kFolderColumns), by path.
     void takeFolders(QSqlQuery& q, QHash<QString, StoredFolder>* out);
@@ -331,6 +337,7 @@ private:
     std::set<int> months_;  ///< the months (yyyymm) there are tables of
     QHash<QPair<QString, QString>, qint64> valueKinds_;  ///< a file store's kinds of values by name and unit
     bool valueKindsRead_ = false;
+    void* directValues_ = nullptr;  ///< the library's statement that adds a value (sqlite3_stmt)
 };
 
 }  // namespace tormelle
