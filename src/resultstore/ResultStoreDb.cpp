@@ -1423,12 +1423,8 @@ private:
 
 }  // namespace
 
-bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
+bool ResultStoreDb::insertCycle(qint64 folderId, const StoredProtocol& row, qint64* cycleId)
 {
-    if (!row.data || row.state != StoredState::Protocol)
-        return true;
-    if (engine_.rowsAtOnce() > 1)
-        return insertDataAtOnce({{folderId, &row}});
     const CycleAsData& d = *row.data;
     QSqlQuery& c = prepared(kCycleInsert, [this] {
         return QStringLiteral("INSERT INTO cycles (folder_id, name, day, kind, taken_utc, utc_offset_s, station_serial, "
@@ -1459,14 +1455,30 @@ bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
     Q_ASSERT(i == kCycleBound);
     if (!run(c))
         return false;
-    qint64 cycleId = 0;
+    *cycleId = 0;
     if (next(c))
-        cycleId = c.value(0).toLongLong();
+        *cycleId = c.value(0).toLongLong();
     c.finish();
-    if (cycleId == 0) {
+    if (*cycleId == 0) {
         fault_ = StoreFault::Other;
         return false;
     }
+    return true;
+}
+
+bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
+{
+    if (!row.data || row.state != StoredState::Protocol)
+        return true;
+    if (engine_.rowsAtOnce() > 1)
+        return insertDataAtOnce({{folderId, &row}});
+    const CycleAsData& d = *row.data;
+    qint64 cycleId = 0;
+    bool direct = false;
+    if (engine_.isFile() && !insertCycleDirect(folderId, row, &cycleId, &direct))
+        return false;
+    if (!direct && !insertCycle(folderId, row, &cycleId))
+        return false;
     const std::vector<const CycleValue*> values = StoredValues(d.values);
     // In a file each value refers to its kind (its name and unit) by number, and to its cycle alone.
     std::vector<qint64> kinds(values.size(), 0);
@@ -1475,7 +1487,7 @@ bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
             if ((kinds[k] = valueKind(values[k]->name, Bound(values[k]->unit))) == 0)
                 return false;
     }
-    bool direct = false;
+    direct = false;
     if (engine_.isFile() && !insertValuesDirect(cycleId, values, kinds, &direct))
         return false;
     const bool valuesStored = direct || inRuns(values.size(), [&](size_t first, size_t count) {
@@ -1704,12 +1716,121 @@ bool ResultStoreDb::insertDataAtOnce(const std::vector<std::pair<qint64, const S
     return true;
 }
 
+#ifdef TORMELLE_STORE_DIRECT_VALUES
+namespace {
+
+/// The next values of a statement of the database library, bound in order (the first fault kept).
+class DirectBinder {
+public:
+    explicit DirectBinder(sqlite3_stmt* s) : s_(s) {}
+    void number(qint64 v) { note(sqlite3_bind_int64(s_, ++i_, v)); }
+    template <typename T>
+    void number(const std::optional<T>& v)
+    {
+        if (v)
+            number(static_cast<qint64>(*v));
+        else
+            none();
+    }
+    void text(const QString& t)
+    {
+        const QByteArray utf8 = t.toUtf8();
+        note(sqlite3_bind_text(s_, ++i_, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT));
+    }
+    void none() { note(sqlite3_bind_null(s_, ++i_)); }
+    int result() const { return rc_; }
+
+private:
+    void note(int rc)
+    {
+        if (rc_ == SQLITE_OK)
+            rc_ = rc;
+    }
+    sqlite3_stmt* s_;
+    int i_ = 0;
+    int rc_ = SQLITE_OK;
+};
+
+}  // namespace
+#endif
+
+bool ResultStoreDb::insertCycleDirect(qint64 folderId, const StoredProtocol& row, qint64* cycleId, bool* done)
+{
+    *done = false;
+#ifdef TORMELLE_STORE_DIRECT_VALUES
+    auto* statement = static_cast<sqlite3_stmt*>(directCycle_);
+    if (!statement) {
+        const QVariant handle = QSqlDatabase::database(connection_, false).driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            return true;
+        sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+        if (!db || sqlite3_prepare_v3(db,
+                                      "INSERT INTO cycles (folder_id, name, day, kind, taken_utc, utc_offset_s, "
+                                      "station_serial, station_caption, group_caption, program_number, program_name, "
+                                      "component, batch, part_serial, good, result_text, error_code, store_code, "
+                                      "piece_counter) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                      -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
+                       != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return true;
+        }
+        directCycle_ = statement;
+    }
+    sqlite3* db = sqlite3_db_handle(statement);
+    const CycleAsData& d = *row.data;
+    DirectBinder b(statement);
+    b.number(folderId);
+    b.text(row.name);
+    b.number(row.day);
+    b.text(d.kind == ProtocolKind::Group ? QStringLiteral("group") : QStringLiteral("cycle"));
+    if (d.takenUtc.isValid())
+        b.text(d.takenUtc.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    else
+        b.none();
+    b.number(d.utcOffsetSeconds);
+    b.text(d.stationSerial);
+    b.text(d.stationCaption);
+    b.text(d.groupCaption);
+    b.number(d.programNumber);
+    b.text(d.programName);
+    b.text(d.component);
+    b.text(d.batch);
+    b.text(d.partSerial);
+    b.number(d.good);
+    b.text(d.resultText);
+    b.number(d.errorCode);
+    b.number(d.storeCode);
+    b.number(d.pieceCounter);
+    int rc = b.result();
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (rc != SQLITE_DONE) {
+        noteFault(QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(db)),
+                            QSqlError::StatementError, QString::number(sqlite3_extended_errcode(db))));
+        return false;
+    }
+    // The row's id is the one the library just gave it on this connection.
+    *cycleId = sqlite3_last_insert_rowid(db);
+    *done = true;
+    fault_ = StoreFault::None;
+#else
+    Q_UNUSED(folderId);
+    Q_UNUSED(row);
+    Q_UNUSED(cycleId);
+#endif
+    return true;
+}
+
 void ResultStoreDb::finishDirectValues()
 {
 #ifdef TORMELLE_STORE_DIRECT_VALUES
     sqlite3_finalize(static_cast<sqlite3_stmt*>(directValues_));
+    sqlite3_finalize(static_cast<sqlite3_stmt*>(directCycle_));
 #endif
     directValues_ = nullptr;
+    directCycle_ = nullptr;
 }
 
 bool ResultStoreDb::insertValuesDirect(qint64 cycleId, const std::vector<const CycleValue*>& values,

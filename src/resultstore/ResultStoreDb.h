@@ -313,6 +313,10 @@ private:
     bool insertValuesDirect(qint64 cycleId, const std::vector<const CycleValue*>& values,
                             const std::vector<qint64>& kinds, bool* done);
     void finishDirectValues();
+    /// A cycle's row (of its data) added by the driver's statement, its id read back; or by the
+    /// library's own statement in a file store where the driver's handle is that library's (*done).
+    bool insertCycle(qint64 folderId, const StoredProtocol& row, qint64* cycleId);
+    bool insertCycleDirect(qint64 folderId, const StoredProtocol& row, qint64* cycleId, bool* done);
     QString rowInsertHead() const;
     /// The folders a statement gives (its columns kFolderColumns), by path.
     void takeFolders(QSqlQuery& q, QHash<QString, StoredFolder>* out);
@@ -338,6 +342,7 @@ private:
     QHash<QPair<QString, QString>, qint64> valueKinds_;  ///< a file store's kinds of values by name and unit
     bool valueKindsRead_ = false;
     void* directValues_ = nullptr;  ///< the library's statement that adds a value (sqlite3_stmt)
+    void* directCycle_ = nullptr;   ///< the library's statement that adds a cycle's row (sqlite3_stmt)
 };
 
 }  // namespace tormelle
