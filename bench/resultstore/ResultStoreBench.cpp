@@ -13,16 +13,19 @@
 //     part serial. Goals: at most 50 ms, and at least 100 times faster than the walk.
 // (c) building the store from those 10^6 files against the walk over them. Goal: at most 2 x the walk.
 // (d) the search window over a date range that lists 100,000 rows of the built store, from its Search
-//     button to the full list, against the store's own query of those rows. Goals: at most 1.5 x the
-//     query, and at most 1 s.
+//     button to the full list (the store's thread hands the rows over in runs while the window's events
+//     go on; the measurement runs the events until the search has ended), against the store's own query
+//     of those rows. Goals: at most 1.2 x the query, and at most 0.5 s.
 // (e) the rows the store gives equal the rows the walk gives, for several criteria over the 10^6 files.
 // The trees are written once and kept in the temporary folder between runs (the files by the program's
 // protocol writer's text, the 10^7 rows straight into a store whose leaf folders exist, empty, with the
 // stamps the store keeps of them). Sizes: TORMELLE_BENCH_STORE_ROWS (10000000) and
 // TORMELLE_BENCH_STORE_FILES (1000000); "--smoke" (or TORMELLE_BENCH_STORE_SMOKE=1) takes 200,000 rows
 // and 20,000 files for a quick run; "--only-build" (or TORMELLE_BENCH_STORE_ONLY=build) measures row (c)
-// alone, with the walk it is measured against; "--only-add" (or TORMELLE_BENCH_STORE_ONLY=add) row (a)
-// alone. Wall-clock figures need a quiet machine and a warm file cache.
+// alone, with the walk it is measured against; "--only-window" (or TORMELLE_BENCH_STORE_ONLY=window) row (d)
+// alone over the store an earlier run built (else as a whole run); "--only-add" (or
+// TORMELLE_BENCH_STORE_ONLY=add) row (a) alone. Wall-clock figures need a quiet machine and a warm file
+// cache.
 
 #include "StoreBenchShared.h"
 
@@ -42,6 +45,7 @@
 #include "resultstore/ResultStoreDb.h"
 #include "resultstore/ResultStoreEngine.h"
 #include "resultstore/modResultStore.h"
+#include "settings/modChecksum.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modText.h"
 
@@ -87,7 +91,7 @@ constexpr int kComponents = 8;
 bool EnsureFiles(qint64 n)
 {
     const QString root = FilesRoot(n);
-    if (Marked(root))
+    if (Marked(root, kFilesTreeVersion))
         return true;
     QDir(root + QStringLiteral("/..")).removeRecursively();
     QDir().mkpath(root);
@@ -132,6 +136,15 @@ bool EnsureFiles(qint64 n)
                 .replace("@@SERIAL@@", serial)
                 .replace("@@DEV@@", device)
                 .replace("@@RES@@", i % 10 == 7 ? "NIO" : "IO");
+            // Each file's own checksum, as the writer gives it: the files are read as data whole.
+            const qsizetype value = body.lastIndexOf("[SECURITY32]");
+            const qsizetype digits = value < 0 ? -1 : body.indexOf("Value=", value);
+            if (digits < 0) {
+                failed.store(true);
+                return;
+            }
+            body.truncate(digits + 6);
+            body += QByteArray::number(ChecksumCrc16(ChecksumCoveredBytes(body)));
             const QString path = root + QLatin1Char('/') + DayPath(kFileMonth.addDays(d)) + QStringLiteral("/C%1/").arg(c + 1)
                                  + QString::fromLatin1(batch + '~' + serial + '@' + device + ".qpo");
             QFile f(path);
@@ -146,7 +159,7 @@ bool EnsureFiles(qint64 n)
         th.join();
     if (failed.load())
         return false;
-    Mark(root);
+    Mark(root, kFilesTreeVersion);
     return true;
 }
 
@@ -354,143 +367,10 @@ void MeasureRowAdd(int seconds, int bytesCycles)
          "bytes", "<=", 600);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+/// (d) A date range of 100,000 rows through the window against the store's own query of them (the store
+/// built over the files and on).
+void MeasureWindow(const Sizes& sizes, const QString& files)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    sub_SystemInitPaths();
-    intTextOffset() = kTextOffsetEnglish;
-
-    Sizes sizes;
-    bool smoke = qEnvironmentVariableIntValue("TORMELLE_BENCH_STORE_SMOKE") != 0;
-    bool onlyBuild = qEnvironmentVariable("TORMELLE_BENCH_STORE_ONLY") == QStringLiteral("build");
-    bool onlyAdd = qEnvironmentVariable("TORMELLE_BENCH_STORE_ONLY") == QStringLiteral("add");
-    for (int i = 1; i < argc; ++i) {
-        smoke = smoke || QByteArray(argv[i]) == "--smoke";
-        onlyBuild = onlyBuild || QByteArray(argv[i]) == "--only-build";
-        onlyAdd = onlyAdd || QByteArray(argv[i]) == "--only-add";
-    }
-    if (smoke) {
-        sizes.rows = 200'000;
-        sizes.files = 20'000;
-    }
-    if (qEnvironmentVariableIsSet("TORMELLE_BENCH_STORE_ROWS"))
-        sizes.rows = qEnvironmentVariable("TORMELLE_BENCH_STORE_ROWS").toLongLong();
-    if (qEnvironmentVariableIsSet("TORMELLE_BENCH_STORE_FILES"))
-        sizes.files = qEnvironmentVariable("TORMELLE_BENCH_STORE_FILES").toLongLong();
-    std::printf("sizes: %lld rows, %lld files%s\n", static_cast<long long>(sizes.rows),
-                static_cast<long long>(sizes.files), smoke ? " (smoke run)" : "");
-
-    // (a) Rows added while 32 stations measure.
-    if (!onlyBuild)
-        MeasureRowAdd(smoke ? 5 : 30, smoke ? 960 : 9600);
-    if (onlyAdd)
-        return 0;
-
-    if (!EnsureFiles(sizes.files) || (!onlyBuild && !EnsureRows(sizes.rows))) {
-        std::fprintf(stderr, "the benchmark trees could not be written below %s\n", qPrintable(Root()));
-        return 1;
-    }
-    ResultStore& store = ResultStore::instance();
-    const QString files = FilesRoot(sizes.files);
-    const QString rowsRoot = RowsRoot(sizes.rows);
-    const QDate fileLast = kFileMonth.addDays(kFileDays - 1);
-    const QDate rowLast = kRowMonth.addDays(kRowDays - 1);
-
-    // (b) One part serial: the walk over the files (store off) against the store over the month's rows.
-    store.stop();
-    const QString fileSerial = QStringLiteral("S%1").arg(sizes.files / 2, 8, 10, QLatin1Char('0'));
-    Search(files, kFileMonth, fileLast, QStringLiteral("*"), fileSerial, kResultBoth);  // a warm cache
-    std::vector<double> walks;
-    int32_t walkHits = 0;
-    for (int i = 0; i < 3; ++i) {
-        const Outcome o = Search(files, kFileMonth, fileLast, QStringLiteral("*"), fileSerial, kResultBoth);
-        walks.push_back(o.ms);
-        walkHits = o.hits;
-    }
-    const double walkMs = Median(walks);
-    std::printf("walk over %lld files for one part serial: %.1f ms, %d hit(s)\n", static_cast<long long>(sizes.files),
-                walkMs, walkHits);
-
-    if (!onlyBuild) {
-        store.startWith(ConfigOf(rowsRoot, QString()), false);
-        const qint64 perLeaf = (sizes.rows + kRowDays * kStations - 1) / (kRowDays * kStations);
-        const QString rowSerial = QStringLiteral("P%1").arg(perLeaf * kStations * (kRowDays / 2) + 17, 8, 10, QLatin1Char('0'));
-        Search(rowsRoot, kRowMonth, rowLast, QStringLiteral("*"), rowSerial, kResultBoth);
-        std::vector<double> stored;
-        Outcome serialOutcome;
-        for (int i = 0; i < 5; ++i) {
-            serialOutcome = Search(rowsRoot, kRowMonth, rowLast, QStringLiteral("*"), rowSerial, kResultBoth);
-            stored.push_back(serialOutcome.ms);
-        }
-        const double storeMs = Median(stored);
-        std::printf("store over %lld rows for one part serial: %.2f ms, %d hit(s), %d leaf folders answered\n",
-                    static_cast<long long>(sizes.rows), storeMs, serialOutcome.hits, serialOutcome.storeFolders);
-        const bool serialFound = serialOutcome.hits == 1 && walkHits == 1 && serialOutcome.storeFolders == kRowDays * kStations;
-        Goal("search for one part serial in a month of one line (10^7 rows)", serialFound ? storeMs : -1, "ms", "<=", 50);
-        Goal("search for one part serial: walk over 10^6 files / store", serialFound ? walkMs / storeMs : -1, "x", ">=", 100);
-        store.stop();
-    }
-
-    // (c) The build from the files against the walk over them.
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        QFile::remove(ResultStoreFilePath(files) + suffix);
-    store.startWith(ConfigOf(files, QStringLiteral("bench")), false);
-    QElapsedTimer buildClock;
-    buildClock.start();
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    store.startBuild();
-    store.build()->wait();
-    const double buildMs = static_cast<double>(buildClock.nsecsElapsed()) / 1e6;
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    std::printf("build: %.1f ms of processor time (user %.1f, system %.1f)\n",
-                (seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime)) * 1000,
-                (seconds(after.ru_utime) - seconds(before.ru_utime)) * 1000, (seconds(after.ru_stime) - seconds(before.ru_stime)) * 1000);
-    const ResultStoreBuild::Progress built = store.build()->progress();
-    std::printf("build from %lld files: %.1f ms (%lld heads read, %lld days), the walk %.1f ms\n",
-                static_cast<long long>(sizes.files), buildMs, static_cast<long long>(built.headsRead),
-                static_cast<long long>(built.days), walkMs);
-    Goal("building the store from 10^6 files / the walk over them", built.done ? buildMs / walkMs : -1, "x", "<=", 2);
-    if (onlyBuild) {
-        store.stop();
-        return 0;
-    }
-
-    // (e) The same rows as the walk.
-    struct Check {
-        QDate from, to;
-        QString charge, serial;
-        int16_t result;
-    };
-    const Check checks[] = {{kFileMonth, fileLast, QStringLiteral("*"), fileSerial, kResultBoth},
-                            {kFileMonth, kFileMonth.addDays(1), QStringLiteral("K07"), QStringLiteral("*"), kResultBoth},
-                            {kFileMonth.addDays(3), kFileMonth.addDays(3), QStringLiteral("*"), QStringLiteral("*"),
-                             kResultOnlyNok},
-                            {kFileMonth.addDays(5), kFileMonth.addDays(5), QStringLiteral("k1*"), QStringLiteral("*"),
-                             kResultOnlyOk}};
-    bool equal = true;
-    for (const Check& c : checks) {
-        store.setAnswersSearches(false);
-        const Outcome w = Search(files, c.from, c.to, c.charge, c.serial, c.result, true);
-        store.setAnswersSearches(true);
-        const Outcome s = Search(files, c.from, c.to, c.charge, c.serial, c.result, true);
-        const bool same = w.rows == s.rows && s.storeFolders > 0 && w.hits > 0;
-        std::printf("rows of %s..%s %s %s %d: walk %d, store %d (%d folders): %s\n", qPrintable(c.from.toString(Qt::ISODate)),
-                    qPrintable(c.to.toString(Qt::ISODate)), qPrintable(c.charge), qPrintable(c.serial), c.result, w.hits,
-                    s.hits, s.storeFolders, same ? "equal" : "DIFFERENT");
-        equal = equal && same;
-    }
-    bench::ReportGoal("the store's rows equal the walk's rows", equal ? 1 : 0, "", ">=", 1);
-
-    // (d) A date range of 100,000 rows through the window against the store's own query of them.
     const qint64 perDay = (sizes.files + kFileDays - 1) / kFileDays;
     const int days = static_cast<int>(std::min<qint64>(kFileDays, (100'000 + perDay - 1) / perDay));
     const QDate rangeLast = kFileMonth.addDays(days - 1);
@@ -533,6 +413,8 @@ int main(int argc, char** argv)
         t.start();
         w->cmdProtocolSearch->click();
         QCoreApplication::processEvents();
+        while (w->isSearching())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (i > 0)
             windows.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
         windowRows = w->protocolRows()->count();
@@ -544,8 +426,176 @@ int main(int argc, char** argv)
                 days, queryMs, static_cast<long long>(queried), windowMs, windowRows);
     const bool listed = windowRows == queried && queried > 0;
     Goal("search over a date range listing 100,000 rows, window filled / the store's query",
-         listed ? windowMs / queryMs : -1, "x", "<=", 1.5);
-    Goal("search over a date range listing 100,000 rows, window filled", listed ? windowMs : -1, "ms", "<=", 1000);
+         listed ? windowMs / queryMs : -1, "x", "<=", 1.2);
+    Goal("search over a date range listing 100,000 rows, window filled", listed ? windowMs : -1, "ms", "<=", 500);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    sub_SystemInitPaths();
+    intTextOffset() = kTextOffsetEnglish;
+
+    Sizes sizes;
+    bool smoke = qEnvironmentVariableIntValue("TORMELLE_BENCH_STORE_SMOKE") != 0;
+    bool onlyBuild = qEnvironmentVariable("TORMELLE_BENCH_STORE_ONLY") == QStringLiteral("build");
+    bool onlyWindow = qEnvironmentVariable("TORMELLE_BENCH_STORE_ONLY") == QStringLiteral("window");
+    bool onlyAdd = qEnvironmentVariable("TORMELLE_BENCH_STORE_ONLY") == QStringLiteral("add");
+    for (int i = 1; i < argc; ++i) {
+        smoke = smoke || QByteArray(argv[i]) == "--smoke";
+        onlyBuild = onlyBuild || QByteArray(argv[i]) == "--only-build";
+        onlyWindow = onlyWindow || QByteArray(argv[i]) == "--only-window";
+        onlyAdd = onlyAdd || QByteArray(argv[i]) == "--only-add";
+    }
+    if (smoke) {
+        sizes.rows = 200'000;
+        sizes.files = 20'000;
+    }
+    if (qEnvironmentVariableIsSet("TORMELLE_BENCH_STORE_ROWS"))
+        sizes.rows = qEnvironmentVariable("TORMELLE_BENCH_STORE_ROWS").toLongLong();
+    if (qEnvironmentVariableIsSet("TORMELLE_BENCH_STORE_FILES"))
+        sizes.files = qEnvironmentVariable("TORMELLE_BENCH_STORE_FILES").toLongLong();
+    std::printf("sizes: %lld rows, %lld files%s\n", static_cast<long long>(sizes.rows),
+                static_cast<long long>(sizes.files), smoke ? " (smoke run)" : "");
+
+    // (a) Rows added while 32 stations measure.
+    if (!onlyBuild && !onlyWindow)
+        MeasureRowAdd(smoke ? 5 : 30, smoke ? 960 : 9600);
+    if (onlyAdd)
+        return 0;
+
+    if (!EnsureFiles(sizes.files) || (!onlyBuild && !onlyWindow && !EnsureRows(sizes.rows))) {
+        std::fprintf(stderr, "the benchmark trees could not be written below %s\n", qPrintable(Root()));
+        return 1;
+    }
+    ResultStore& store = ResultStore::instance();
+    const QString files = FilesRoot(sizes.files);
+    const QString rowsRoot = RowsRoot(sizes.rows);
+    const QDate fileLast = kFileMonth.addDays(kFileDays - 1);
+    const QDate rowLast = kRowMonth.addDays(kRowDays - 1);
+
+    if (onlyWindow && QFile::exists(ResultStoreFilePath(files))) {
+        // The store built by an earlier run.
+        store.startWith(ConfigOf(files, QStringLiteral("bench")), false);
+        MeasureWindow(sizes, files);
+        store.stop();
+        return 0;
+    }
+
+    // (b) One part serial: the walk over the files (store off) against the store over the month's rows.
+    store.stop();
+    const QString fileSerial = QStringLiteral("S%1").arg(sizes.files / 2, 8, 10, QLatin1Char('0'));
+    Search(files, kFileMonth, fileLast, QStringLiteral("*"), fileSerial, kResultBoth);  // a warm cache
+    std::vector<double> walks;
+    int32_t walkHits = 0;
+    rusage walkBefore{};
+    getrusage(RUSAGE_SELF, &walkBefore);
+    for (int i = 0; i < 3; ++i) {
+        const Outcome o = Search(files, kFileMonth, fileLast, QStringLiteral("*"), fileSerial, kResultBoth);
+        walks.push_back(o.ms);
+        walkHits = o.hits;
+    }
+    rusage walkAfter{};
+    getrusage(RUSAGE_SELF, &walkAfter);
+    const auto cpuSeconds = [](const rusage& u) {
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+               + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    const double walkMs = Median(walks);
+    std::printf("walk over %lld files for one part serial: %.1f ms, %d hit(s), %.1f us of processor time a file\n",
+                static_cast<long long>(sizes.files), walkMs, walkHits,
+                (cpuSeconds(walkAfter) - cpuSeconds(walkBefore)) * 1e6 / (3.0 * static_cast<double>(sizes.files)));
+
+    if (!onlyBuild) {
+        store.startWith(ConfigOf(rowsRoot, QString()), false);
+        const qint64 perLeaf = (sizes.rows + kRowDays * kStations - 1) / (kRowDays * kStations);
+        const QString rowSerial = QStringLiteral("P%1").arg(perLeaf * kStations * (kRowDays / 2) + 17, 8, 10, QLatin1Char('0'));
+        Search(rowsRoot, kRowMonth, rowLast, QStringLiteral("*"), rowSerial, kResultBoth);
+        std::vector<double> stored;
+        Outcome serialOutcome;
+        for (int i = 0; i < 5; ++i) {
+            serialOutcome = Search(rowsRoot, kRowMonth, rowLast, QStringLiteral("*"), rowSerial, kResultBoth);
+            stored.push_back(serialOutcome.ms);
+        }
+        const double storeMs = Median(stored);
+        std::printf("store over %lld rows for one part serial: %.2f ms, %d hit(s), %d leaf folders answered\n",
+                    static_cast<long long>(sizes.rows), storeMs, serialOutcome.hits, serialOutcome.storeFolders);
+        const bool serialFound = serialOutcome.hits == 1 && walkHits == 1 && serialOutcome.storeFolders == kRowDays * kStations;
+        Goal("search for one part serial in a month of one line (10^7 rows)", serialFound ? storeMs : -1, "ms", "<=", 50);
+        Goal("search for one part serial: walk over 10^6 files / store", serialFound ? walkMs / storeMs : -1, "x", ">=", 100);
+        store.stop();
+    }
+
+    // (c) The build from the files against the walk over them.
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(ResultStoreFilePath(files) + suffix);
+    store.startWith(ConfigOf(files, QStringLiteral("bench")), false);
+    QElapsedTimer buildClock;
+    buildClock.start();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    store.startBuild();
+    store.build()->wait();
+    const double buildMs = static_cast<double>(buildClock.nsecsElapsed()) / 1e6;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    std::printf("build: %.1f ms of processor time (user %.1f, system %.1f)\n",
+                (seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime)) * 1000,
+                (seconds(after.ru_utime) - seconds(before.ru_utime)) * 1000, (seconds(after.ru_stime) - seconds(before.ru_stime)) * 1000);
+    const ResultStoreBuild::Progress built = store.build()->progress();
+    std::printf("build from %lld files: %.1f ms (%lld heads read, %lld read as data, %lld days), the walk %.1f ms\n",
+                static_cast<long long>(sizes.files), buildMs, static_cast<long long>(built.headsRead),
+                static_cast<long long>(StoredCycles(files)), static_cast<long long>(built.days), walkMs);
+    // The build's own thread writes every row (one writer: the store is one file); helpers read the files.
+    const double processMs =
+        (seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime)) * 1000;
+    std::printf("the build's writing thread: %.1f ms of processor time (%.1f us a file, busy %.0f %% of the build); "
+                "the threads that read the files: %.1f ms (%.1f us a file); the walk: %.1f us a file of wall-clock time\n",
+                built.threadCpuSeconds * 1000, built.threadCpuSeconds * 1e6 / static_cast<double>(sizes.files),
+                built.threadCpuSeconds * 1e5 / buildMs, processMs - built.threadCpuSeconds * 1000,
+                (processMs - built.threadCpuSeconds * 1000) * 1000 / static_cast<double>(sizes.files),
+                walkMs * 1000 / static_cast<double>(sizes.files));
+    Goal("building the store from 10^6 files / the walk over them", built.done ? buildMs / walkMs : -1, "x", "<=", 2);
+    if (onlyBuild) {
+        store.stop();
+        return 0;
+    }
+
+    // (e) The same rows as the walk.
+    struct Check {
+        QDate from, to;
+        QString charge, serial;
+        int16_t result;
+    };
+    const Check checks[] = {{kFileMonth, fileLast, QStringLiteral("*"), fileSerial, kResultBoth},
+                            {kFileMonth, kFileMonth.addDays(1), QStringLiteral("K07"), QStringLiteral("*"), kResultBoth},
+                            {kFileMonth.addDays(3), kFileMonth.addDays(3), QStringLiteral("*"), QStringLiteral("*"),
+                             kResultOnlyNok},
+                            {kFileMonth.addDays(5), kFileMonth.addDays(5), QStringLiteral("k1*"), QStringLiteral("*"),
+                             kResultOnlyOk}};
+    bool equal = true;
+    for (const Check& c : checks) {
+        store.setAnswersSearches(false);
+        const Outcome w = Search(files, c.from, c.to, c.charge, c.serial, c.result, true);
+        store.setAnswersSearches(true);
+        const Outcome s = Search(files, c.from, c.to, c.charge, c.serial, c.result, true);
+        const bool same = w.rows == s.rows && s.storeFolders > 0 && w.hits > 0;
+        std::printf("rows of %s..%s %s %s %d: walk %d, store %d (%d folders): %s\n", qPrintable(c.from.toString(Qt::ISODate)),
+                    qPrintable(c.to.toString(Qt::ISODate)), qPrintable(c.charge), qPrintable(c.serial), c.result, w.hits,
+                    s.hits, s.storeFolders, same ? "equal" : "DIFFERENT");
+        equal = equal && same;
+    }
+    bench::ReportGoal("the store's rows equal the walk's rows", equal ? 1 : 0, "", ">=", 1);
+
+    // (d) A date range of 100,000 rows through the window against the store's own query of them.
+    MeasureWindow(sizes, files);
     store.stop();
     return 0;
 }

@@ -43,6 +43,11 @@ inline constexpr int kStations = 32;
 inline const QDate kFileMonth(2025, 3, 1);
 inline const QDate kRowMonth(2025, 4, 1);
 inline const char* const kTreeVersion = "result-store bench 2";
+/// The files' tree: each file with its own checksum.
+inline const char* const kFilesTreeVersion = "result-store bench files 3";
+/// The rows' tree: the searched part serial's file is there (the search looks at the files of the rows
+/// it lists).
+inline const char* const kRowsTreeVersion = "result-store rows 3";
 
 inline QString Root() { return QDir::tempPath() + QStringLiteral("/tormelle-bench-result-store"); }
 inline QString FilesRoot(qint64 n) { return Root() + QStringLiteral("/files-%1/Data").arg(n); }
@@ -83,18 +88,22 @@ inline double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-inline bool Marked(const QString& folder)
+inline bool Marked(const QString& folder, const char* version = kTreeVersion)
 {
     QFile m(folder + QStringLiteral("/../complete"));
-    return m.open(QIODevice::ReadOnly) && m.readAll() == kTreeVersion;
+    return m.open(QIODevice::ReadOnly) && m.readAll() == version;
 }
 
-inline void Mark(const QString& folder)
+inline void Mark(const QString& folder, const char* version = kTreeVersion)
 {
     QFile m(folder + QStringLiteral("/../complete"));
     if (m.open(QIODevice::WriteOnly))
-        m.write(kTreeVersion);
+        m.write(version);
 }
+
+/// The row of the month's rows whose part serial the benchmarks search for (a day in the middle, the
+/// first station), of perLeaf rows a leaf folder.
+inline qint64 SearchedRow(qint64 perLeaf) { return perLeaf * kStations * (kRowDays / 2) + 17; }
 
 inline QString DayPath(const QDate& d) { return d.toString(QStringLiteral("yyyy/MMdd")); }
 
@@ -146,7 +155,7 @@ inline bool WriteProtocol(const QString& path, const QString& component, const Q
 inline bool EnsureRows(qint64 n)
 {
     const QString root = RowsRoot(n);
-    if (Marked(root))
+    if (Marked(root, kRowsTreeVersion))
         return true;
     QDir(root + QStringLiteral("/..")).removeRecursively();
     QDir().mkpath(root);
@@ -202,6 +211,11 @@ inline bool EnsureRows(qint64 n)
         QSqlQuery rows(db);
         rows.prepare(sql);
         qint64 row = 0;
+        const qint64 searched = SearchedRow(perLeaf);
+        const qint64 inFolder = (perLeaf + kRowsPerStatement - 1) / kRowsPerStatement * kRowsPerStatement;
+        qint64 searchedFolder = 0;
+        QString searchedName;
+        EntryStamp searchedStamp;
         for (int d = 0; d < kRowDays && ok; ++d) {
             const QDate date = kRowMonth.addDays(d);
             const int dayNumber = date.year() * 10000 + date.month() * 100 + date.day();
@@ -211,6 +225,20 @@ inline bool EnsureRows(qint64 n)
                 const qint64 id = static_cast<qint64>(d) * kStations + s + 1;
                 const QString path = DayPath(date) + QStringLiteral("/St%1").arg(s + 1, 2, 10, QLatin1Char('0'));
                 QDir().mkpath(root + QLatin1Char('/') + path);
+                if (row <= searched && searched < row + inFolder) {
+                    // The searched row's file is there, with the stamp its row keeps (the folder's
+                    // stamp taken after it): the search finds its file unchanged.
+                    searchedFolder = id;
+                    searchedName = QStringLiteral("B%1~P%2@%3.qpo")
+                                       .arg(searched % 500)
+                                       .arg(searched, 8, 10, QLatin1Char('0'))
+                                       .arg(30000001 + s);
+                    QFile f(root + QLatin1Char('/') + path + QLatin1Char('/') + searchedName);
+                    if (!f.open(QIODevice::WriteOnly) || f.write("[BASIC]\r\nResult=IO\r\n") < 0)
+                        ok = false;
+                    f.close();
+                    ok = ok && PlatformEntryStamp(f.fileName(), &searchedStamp);
+                }
                 EntryStamp stamp;
                 PlatformEntryStamp(root + QLatin1Char('/') + path, &stamp);
                 folder.addBindValue(id);
@@ -253,6 +281,16 @@ inline bool EnsureRows(qint64 n)
                 }
             }
         }
+        QSqlQuery searchedRow(db);
+        searchedRow.prepare(QStringLiteral("UPDATE protocols SET size = ?, modified = ?, changed = ? "
+                                           "WHERE folder_id = ? AND name = ?"));
+        searchedRow.addBindValue(searchedStamp.size);
+        searchedRow.addBindValue(searchedStamp.modified);
+        searchedRow.addBindValue(searchedStamp.changed);
+        searchedRow.addBindValue(searchedFolder);
+        searchedRow.addBindValue(searchedName);
+        ok = ok && searchedFolder != 0 && searchedRow.exec() && searchedRow.numRowsAffected() == 1;
+        searchedRow.finish();
         exec(QStringLiteral("COMMIT"));
         std::fprintf(stderr, "indexing %lld rows...\n", static_cast<long long>(row));
         for (const QString& s : indexes)
@@ -267,8 +305,29 @@ inline bool EnsureRows(qint64 n)
     }
     QSqlDatabase::removeDatabase(name);
     if (ok)
-        Mark(root);
+        Mark(root, kRowsTreeVersion);
     return ok;
+}
+
+/// The cycles a store holds as data (-1 when it cannot be read): a file read as data gives one.
+inline qint64 StoredCycles(const QString& root)
+{
+    const QString name = QStringLiteral("bench-cycles");
+    qint64 n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(ResultStoreFilePath(root));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT count(*) FROM cycles")) && q.next())
+                n = q.value(0).toLongLong();
+            q.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return n;
 }
 
 inline ResultStoreConfig ConfigOf(const QString& root, const QString& line)

@@ -89,6 +89,10 @@ public:
     void setBoundedInput(bool bounded) override { m_boundedInput = bounded; }
 
     bool isOpen() const override { return m_port.isOpen(); }
+    bool isOpenOnAnotherDevice() const override
+    {
+        return m_port.isOpen() && m_openDevice != ComPortDevice(m_comNumber);
+    }
 
     void open() override
     {
@@ -98,6 +102,7 @@ public:
         if (!PlatformComPortExists(device))
             raisePortError(kErrPortInvalid, QStringLiteral("Invalid port number (%1)").arg(device));
         m_port.setPortName(device);
+        m_openDevice = device;
         if (!m_port.open(QIODevice::ReadWrite)) {
             const QString why = m_port.errorString() + QStringLiteral(" (") + device + QLatin1Char(')');
             switch (m_port.error()) {
@@ -162,6 +167,7 @@ private:
 
     QSerialPort m_port;
     int m_comNumber = 1;
+    QString m_openDevice;  ///< the device the port was last opened on
     QString m_settings = QStringLiteral("9600,N,8,1");
     ParsedSettings m_parsed;
     int m_inputBufferSize = 1024;

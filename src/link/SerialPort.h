@@ -44,6 +44,9 @@ public:
     virtual void setBoundedInput(bool bounded) { (void)bounded; }
 
     virtual bool isOpen() const = 0;
+    /// Whether the port is open on another device than its COM number names now: the COM numbers'
+    /// devices were set anew while it stayed open.
+    virtual bool isOpenOnAnotherDevice() const { return false; }
     /// Opens the port: raises 8005 when already open, 8002 when the device is missing, 8005 when
     /// another program holds it, 8012 when it cannot be opened, 8015 when the settings are refused.
     virtual void open() = 0;

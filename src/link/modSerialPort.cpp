@@ -187,7 +187,8 @@ int16_t SerialOpenInstrumentPort()
         return kLinkInterfaceUnusable;
     }
     const QString settingsText = SerialSettingsText(s.intBaudrate, s.intDataformat);
-    if (port.commPort() != com || port.settings().toUpper() != settingsText.toUpper() || !port.isOpen()) {
+    if (port.commPort() != com || port.settings().toUpper() != settingsText.toUpper() || !port.isOpen()
+        || port.isOpenOnAnotherDevice()) {
         if (port.isOpen())
             port.close();
         port.setCommPort(com);

@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -64,6 +65,9 @@ namespace {
 constexpr int kTextCaption = 9500;
 constexpr int kTextSearchingCycles = 9533;
 constexpr int kTextSearchingGroups = 9531;
+constexpr int kTextFoundOfPossible = 7692;
+/// The caption of the group search's progress window in every language (as the walk shows it).
+const char* const kGroupSearchCaption = "Suche Gruppenmessprotokolle...";
 constexpr int kTextCyclesFound = 9534;
 constexpr int kTextGroupsFound = 9532;
 constexpr int kTextNotSearched = 9535;
@@ -383,6 +387,7 @@ frmProtocolSearch::frmProtocolSearch(QWidget* owner)
 
 frmProtocolSearch::~frmProtocolSearch()
 {
+    endStoreSearch();
     stopExport();
     if (OpenWindow().data() == this)
         OpenWindow().clear();
@@ -1125,6 +1130,8 @@ void frmProtocolSearch::closeEvent(QCloseEvent* event)
         }
         return;
     }
+    // A search the store answers in the background ends at once; the window closes without waiting.
+    endStoreSearch();
     if (m_busy) {
         // The walk stops first; the window closes once it has.
         m_closeRequested = true;
@@ -1184,6 +1191,9 @@ void frmProtocolSearch::keyPressEvent(QKeyEvent* event)
 void frmProtocolSearch::runExclusive(const QString& handler, std::function<void()> action)
 {
     const QString name = QStringLiteral("frmProtocolSearch - ") + handler;
+    // A search the store answers in the background ends at once: the action (a new search too) takes
+    // the window as that search left it.
+    endStoreSearch();
     if (m_busy) {
         m_waiting.push_back([name, action] { TrapErrorsVoid(name, action); });
         return;
@@ -1250,21 +1260,19 @@ void frmProtocolSearch::cmdGroupProtocolSearch_Click()
     runExclusive(QStringLiteral("cmdGroupProtocolSearch_Click"), [this] { runSearch(true); });
 }
 
-void frmProtocolSearch::runSearch(bool group)
+void frmProtocolSearch::runSearch(bool group, bool walk)
 {
     const SearchTab tab = searchTab(group);
     ProtocolRowModel* rows = tab.rows;
     QTreeView* list = tab.lvw;
     QPushButton* search = tab.cmdSearch;
-    QPushButton* open = tab.cmdOpen;
-    const bool sorted = rows->sorted();
-    const int sortColumn = rows->sortColumn();
-    const Qt::SortOrder sortOrder = rows->sortOrder();
-    rows->setSorting(false, sortColumn, sortOrder);
+    m_searchSorting = {rows->sorted(), rows->sortColumn(), rows->sortOrder()};
+    rows->setSorting(false, m_searchSorting.column, m_searchSorting.order);
     intListsReady = 0;
     search->setEnabled(false);
 
     int32_t n = 0;
+    bool background = false;
     TrapErrorsVoid(group ? "frmProtocolSearch - cmdGroupProtocolSearch_Click" : "frmProtocolSearch - cmdProtocolSearch_Click",
                    [&] {
                        CheckableDateEdit* fromPicker = tab.dtpDateFrom;
@@ -1278,32 +1286,126 @@ void frmProtocolSearch::runSearch(bool group)
                        };
                        const QStringList from = parts(fromPicker, {"1990", "01", "01"});
                        const QStringList to = parts(toPicker, {"2099", "01", "01"});
-                       sbPanel1->setText(fkt_SystemGetText(group ? kTextSearchingGroups : kTextSearchingCycles));
-                       uiServices().setBusyCursor(true);
-                       ProtocolSearchWindowSink sink(this, list);
+                       const QString caption = fkt_SystemGetText(group ? kTextSearchingGroups : kTextSearchingCycles);
+                       sbPanel1->setText(caption);
+                       ProtocolStoreSearch::Form form;
+                       form.group = group;
+                       form.root = strSearchPath;
+                       form.yearFrom = from[0];
+                       form.monthFrom = from[1];
+                       form.dayFrom = from[2];
+                       form.yearTo = to[0];
+                       form.monthTo = to[1];
+                       form.dayTo = to[2];
                        if (SearchesLines()) {
-                           sink.lines = ChosenLines(group ? cboGroupLine : cboLine);
-                           sink.lineColumn = true;
+                           form.lines = ChosenLines(group ? cboGroupLine : cboLine);
+                           form.lineColumn = true;
                        }
                        if (group) {
+                           form.component = txtGroupComponent->text();
+                           form.charge = txtGroupCharge->text();
+                           form.partSerialNo = txtGroupSerialNo->text();
+                           form.resultChoice = static_cast<int16_t>(cboGroupResult->currentIndex());
+                       } else {
+                           form.component = txtComponent->text();
+                           form.charge = txtCharge->text();
+                           form.partSerialNo = txtSerialNo->text();
+                           form.resultChoice = static_cast<int16_t>(cboResult->currentIndex());
+                           form.programName = txtProgramName->text();
+                           form.programNo = txtProgramNo->text();
+                           form.station = txtStation->text();
+                           form.stationKind = static_cast<uint8_t>(TopRow(lstStationType));
+                       }
+                       // The store answers in the background where it can: its rows come in runs while
+                       // the window's events go on, and the window waits for nothing.
+                       if (!walk) {
+                           KeepWidestProtocolRows(list, rows);
+                           if (ProtocolStoreSearch* answer = ProtocolStoreSearch::start(form, *rows)) {
+                               background = true;
+                               m_storeSearch = answer;
+                               search->setEnabled(true);
+                               m_storeSearchSized = false;
+                               sub_FormatProgressStart(this, group ? QString::fromLatin1(kGroupSearchCaption) : caption, 0);
+                               if (frmProgress1* progress = ProgressWindow())
+                                   connect(progress->cmdCancel, &QPushButton::clicked, answer, &ProtocolStoreSearch::cancel);
+                               connect(answer, &ProtocolStoreSearch::listed, this, [this, list, rows, answer](int32_t hits) {
+                                   if (m_storeSearch != answer)
+                                       return;
+                                   if (frmProgress1* progress = ProgressWindow()) {
+                                       progress->labText->setText(
+                                           FormatInsertParam(fkt_SystemGetText(kTextFoundOfPossible), QString::number(hits),
+                                                             QString::number(answer->candidates())));
+                                       progress->prbProgress->setMaximum(std::max<int32_t>(answer->candidates(), hits));
+                                       progress->prbProgress->setValue(hits);
+                                   }
+                                   // The columns take the first rows' widths at once.
+                                   if (!m_storeSearchSized) {
+                                       m_storeSearchSized = true;
+                                       SizeProtocolListColumns(list, rows);
+                                   }
+                               });
+                               connect(answer, &ProtocolStoreSearch::ended, this,
+                                       [this, group, answer](ProtocolStoreSearch::End end, int32_t hits) {
+                                           if (m_storeSearch == answer)
+                                               storeSearchEnded(group, static_cast<int>(end), hits);
+                                       });
+                               return;
+                           }
+                       }
+                       uiServices().setBusyCursor(true);
+                       ProtocolSearchWindowSink sink(this, list);
+                       sink.lines = form.lines;
+                       sink.lineColumn = form.lineColumn;
+                       if (group) {
                            n = fkt_FileGroupProtocolSearch(strSearchPath, from[0], from[1], from[2], to[0], to[1], to[2],
-                                                           txtGroupComponent->text(), txtGroupCharge->text(),
-                                                           txtGroupSerialNo->text(),
-                                                           static_cast<int16_t>(cboGroupResult->currentIndex()), *rows,
-                                                           sink);
+                                                           form.component, form.charge, form.partSerialNo,
+                                                           form.resultChoice, *rows, sink);
                        } else {
                            n = fkt_FileProtocolSearch(strSearchPath, from[0], from[1], from[2], to[0], to[1], to[2],
-                                                      txtComponent->text(), txtCharge->text(), txtSerialNo->text(),
-                                                      static_cast<int16_t>(cboResult->currentIndex()),
-                                                      txtProgramName->text(), txtProgramNo->text(), txtStation->text(),
-                                                      static_cast<uint8_t>(TopRow(lstStationType)), *rows, sink);
+                                                      form.component, form.charge, form.partSerialNo, form.resultChoice,
+                                                      form.programName, form.programNo, form.station, form.stationKind,
+                                                      *rows, sink);
                        }
                    });
+    if (!background)
+        searchEnded(group, n);
+}
+
+void frmProtocolSearch::storeSearchEnded(bool group, int end, int32_t hits)
+{
+    m_storeSearch = nullptr;
+    sub_FormatProgressClose(this);
+    appState().intProgressCancel = 0;
+    if (static_cast<ProtocolStoreSearch::End>(end) == ProtocolStoreSearch::End::Walk) {
+        // The store cannot answer the search whole: the files are walked, as ever.
+        runExclusive(group ? QStringLiteral("cmdGroupProtocolSearch_Click") : QStringLiteral("cmdProtocolSearch_Click"),
+                     [this, group] { runSearch(group, true); });
+        return;
+    }
+    const SearchTab tab = searchTab(group);
+    SizeProtocolListColumns(tab.lvw, tab.rows);
+    searchEnded(group, hits);
+}
+
+void frmProtocolSearch::endStoreSearch()
+{
+    if (ProtocolStoreSearch* running = m_storeSearch.data())
+        running->cancel();
+}
+
+bool frmProtocolSearch::isSearching() const { return !m_storeSearch.isNull(); }
+
+void frmProtocolSearch::searchEnded(bool group, int32_t n)
+{
+    const SearchTab tab = searchTab(group);
+    ProtocolRowModel* rows = tab.rows;
+    QPushButton* search = tab.cmdSearch;
+    QPushButton* open = tab.cmdOpen;
     uiServices().setBusyCursor(false);
     open->setEnabled(n >= 1);
     sbPanel1->setText(FormatInsertParam(fkt_SystemGetText(group ? kTextGroupsFound : kTextCyclesFound), QString::number(n)));
     search->setEnabled(true);
-    rows->setSorting(sorted, sortColumn, sortOrder);
+    rows->setSorting(m_searchSorting.sorted, m_searchSorting.column, m_searchSorting.order);
     intListsReady = -1;
     if (n > 0)
         open->setFocus();
@@ -1459,6 +1561,7 @@ void frmProtocolSearch::cmdTormelleDataDir_Click()
 
 void frmProtocolSearch::cmdCancel_Click()
 {
+    endStoreSearch();
     if (m_busy) {
         // A walk runs: it stops first, then the button acts.
         m_closeRequested = true;

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <atomic>
@@ -35,6 +36,7 @@ class QTreeView;
 namespace tormelle {
 
 class ProtocolRowModel;
+class ProtocolStoreSearch;
 
 /// A date field with a check box in front: while the box is cleared the field gives no date.
 class CheckableDateEdit : public QDateEdit {
@@ -147,6 +149,10 @@ public:
     int16_t intListsReady = 0;
     /// Whether a search or a listing runs now.
     bool isBusy() const { return m_busy; }
+    /// Whether a search the results store answers runs now: its rows come in runs from the store's
+    /// thread while the window's events go on. A new search, an action of the window, the Cancel
+    /// button of its progress window and closing the window end it at once.
+    bool isSearching() const;
 
     // ---- Procedures of the window ----
     void subProtocolSearchShowFolder(const QString& path);
@@ -263,8 +269,15 @@ private:
     void runExclusive(const QString& handler, std::function<void()> action);
     /// The date list's preset into the two pickers.
     void applyDatePreset(QComboBox* list, CheckableDateEdit* from, CheckableDateEdit* to);
-    /// The single or group search (Part of the criteria actions).
-    void runSearch(bool group);
+    /// The single or group search (Part of the criteria actions): answered by the results store in the
+    /// background where it can (walk: over the files, as ever).
+    void runSearch(bool group, bool walk = false);
+    /// After a search: the open button, the found-count line, the sorting and the columns.
+    void searchEnded(bool group, int32_t hits);
+    /// The end of a search the store answered in the background.
+    void storeSearchEnded(bool group, int end, int32_t hits);
+    /// Ends the search the store answers in the background now (its rows listed so far stay).
+    void endStoreSearch();
     void showPathPanel();
     void txtPath_Enter();
     void txtPath_LostFocus();
@@ -304,6 +317,16 @@ private:
     bool m_closingByProgram = false;
     bool m_unloaded = false;
     std::vector<std::function<void()>> m_waiting;
+    /// The search the results store answers in the background (null when none runs).
+    QPointer<ProtocolStoreSearch> m_storeSearch;
+    /// The list's sorting while a search fills it, put back at its end.
+    struct ListSorting {
+        bool sorted = false;
+        int column = 0;
+        Qt::SortOrder order = Qt::AscendingOrder;
+    };
+    ListSorting m_searchSorting;
+    bool m_storeSearchSized = false;  ///< the columns took the first rows' widths
 };
 
 /// Enables or disables the search window's tab control (the viewers disable it while they are open);

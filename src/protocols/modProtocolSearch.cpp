@@ -6,6 +6,7 @@
 #include "records/AppSettings.h"
 #include "records/RuntimeError.h"
 #include "resultstore/ProtocolListedValues.h"
+#include "resultstore/ResultStoreFolders.h"
 #include "resultstore/ResultStoreSearch.h"
 #include "resultstore/modResultStore.h"
 #include "toolbox/AppPaths.h"
@@ -18,6 +19,8 @@
 
 #include <QDate>
 #include <QDir>
+#include <QHash>
+#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
@@ -28,6 +31,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <deque>
+#include <future>
 #include <vector>
 
 namespace tormelle {
@@ -900,6 +906,84 @@ struct DateTexts {
     const QString& dayTo;
 };
 
+/// Adds the rows a search finds to its list as the lists show them: the value cells in the list's
+/// columns (the result in the current language), the file's name, its leaf folder and the root (and
+/// its line where the list shows the lines).
+class FoundRows {
+public:
+    FoundRows(ProtocolRowModel& list, bool group, bool lineColumn)
+        : list_(list)
+        , group_(group)
+        , lineColumn_(lineColumn)
+        , columnCells_(group ? kGroupColumnCells : kCycleColumnCells)
+        , valueColumns_(group ? 7 : 11)
+        , lastResultText_(ProtocolResultText(QString()))
+    {
+    }
+    int valueColumns() const { return valueColumns_; }
+    int32_t hits() const { return hits_; }
+    void add(const HitCells& row, bool damaged, QStringView name, QStringView relative, QStringView rootText,
+             QStringView line, const QString& circleText)
+    {
+        ++hits_;
+        QStringView result = row.at(0);
+        if (!damaged) {
+            // Few result words: each is looked up once.
+            if (result != lastResult_) {
+                lastResult_ = result.toString();
+                lastResultText_ = ProtocolResultText(lastResult_);
+            }
+            result = lastResultText_;
+        }
+        QStringView cells[16];
+        int n = 0;
+        cells[n++] = result;
+        for (int c = 1; c < valueColumns_ && c < row.size(); ++c)
+            cells[n++] = damaged ? QStringView() : row.at(columnCells_[c]);
+        cells[n++] = name;
+        cells[n++] = relative;
+        cells[n++] = rootText;
+        if (group_)
+            cells[n++] = circleText;
+        if (lineColumn_)
+            cells[n++] = line;
+        list_.addRowViews(cells, n, true, -1, damaged ? nullptr : &row.time);
+    }
+
+private:
+    ProtocolRowModel& list_;
+    bool group_;
+    bool lineColumn_;
+    const int* columnCells_;
+    int valueColumns_;
+    QString lastResult_;
+    QString lastResultText_;
+    int32_t hits_ = 0;
+};
+
+/// Lists a row the store gave: a damaged file's row as the walk marks it; a protocol's row read as a
+/// file's head is read, untested where the store's statement tested every criterion (exact), else
+/// tested here. `own` holds the cells meanwhile. Whether it was listed.
+bool ListStoredRow(const StoredProtocol& p, bool exact, HeaderFilter& filter, HitCells* own, FoundRows& found,
+                   QStringView relative, QStringView rootText, QStringView line)
+{
+    if (p.state == StoredState::Damaged) {
+        DamagedRow(found.valueColumns(), own);
+        found.add(*own, true, p.name, relative, rootText, line, QString());
+        return true;
+    }
+    if (p.state != StoredState::Protocol)
+        return false;
+    const StoredSource src(p);
+    if (exact)
+        ListSource(src, filter, own);
+    if (!exact && !TestSource(src, filter, own))
+        return false;
+    found.add(*own, false, p.name, relative, rootText, line,
+              filter.group ? ProtocolCycleTimeText(src.value(kValueCircle)) : QString());
+    return true;
+}
+
 int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, HeaderFilter& filter,
                   ProtocolRowModel& list, ProtocolSearchSink& sink)
 {
@@ -974,43 +1058,32 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
         std::optional<HeadsAhead> ahead;
         if (sink.readAhead)
             ahead.emplace(leaves, folders, sections, keys, ready ? &*ready : nullptr, [&pump] { pump.maybe(); });
-        QString lastResult;
-        QString lastResultText = ProtocolResultText(lastResult);
         HitCells own;  ///< a row tested or marked here
         own.reserve();
-        const int* columnCells = filter.group ? kGroupColumnCells : kCycleColumnCells;
-        const int valueColumns = filter.group ? 7 : 11;
+        FoundRows found(list, filter.group, sink.lineColumn);
+        const int valueColumns = found.valueColumns();
 
         // Adds a found row: its value cells, the file's name, its leaf folder and the root (and its line
         // where the list shows the lines).
         const auto addLineFound = [&](const HitCells& row, bool damaged, QStringView name, QStringView relative,
                                       QStringView rootText, QStringView line, const QString& circleText) {
+            found.add(row, damaged, name, relative, rootText, line, circleText);
             ++hits;
-            QStringView result = row.at(0);
-            if (!damaged) {
-                // Few result words: each is looked up once.
-                if (result != lastResult) {
-                    lastResult = result.toString();
-                    lastResultText = ProtocolResultText(lastResult);
-                }
-                result = lastResultText;
-            }
-            QStringView cells[16];
-            int n = 0;
-            cells[n++] = result;
-            for (int c = 1; c < valueColumns && c < row.size(); ++c)
-                cells[n++] = damaged ? QStringView() : row.at(columnCells[c]);
-            cells[n++] = name;
-            cells[n++] = relative;
-            cells[n++] = rootText;
-            if (filter.group)
-                cells[n++] = circleText;
-            if (sink.lineColumn)
-                cells[n++] = line;
-            list.addRowViews(cells, n, true, -1, damaged ? nullptr : &row.time);
             if (hits == 1) {
                 list.showNewRows();
                 sink.sizeColumns();
+            }
+        };
+        // A row the store gave.
+        const auto addStored = [&](const StoredProtocol& p, QStringView relative, QStringView rootText, QStringView line) {
+            const int32_t before = found.hits();
+            ListStoredRow(p, store->exact(), filter, &own, found, relative, rootText, line);
+            if (found.hits() != before) {
+                ++hits;
+                if (hits == 1) {
+                    list.showNewRows();
+                    sink.sizeColumns();
+                }
             }
         };
         const auto addFound = [&](const HitCells& row, bool damaged, QStringView name, const Leaf& leaf,
@@ -1068,17 +1141,7 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
                 if (store->rows(leaf.storeFolder, &storedRows)) {
                     // The rows the store keeps of the folder, tested as the files' heads are.
                     for (const StoredProtocol& p : storedRows) {
-                        if (p.state == StoredState::Damaged) {
-                            DamagedRow(valueColumns, &own);
-                            addFound(own, true, p.name, leaf, QString());
-                        } else if (p.state == StoredState::Protocol) {
-                            const StoredSource src(p);
-                            if (store->exact())
-                                ListSource(src, filter, &own);
-                            if (store->exact() || TestSource(src, filter, &own))
-                                addFound(own, false, p.name, leaf,
-                                         filter.group ? ProtocolCycleTimeText(src.value(kValueCircle)) : QString());
-                        }
+                        addStored(p, leaf.relative, root, thisLine);
                         if (!step())
                             return;
                     }
@@ -1119,17 +1182,7 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
                 const QString lineRoot = ProtocolSearchLineFolder(folder.line);
                 const QString relative = QDir::toNativeSeparators(folder.path);
                 for (const StoredProtocol& p : rows) {
-                    if (p.state == StoredState::Damaged) {
-                        DamagedRow(valueColumns, &own);
-                        addLineFound(own, true, p.name, relative, lineRoot, folder.line, QString());
-                    } else if (p.state == StoredState::Protocol) {
-                        const StoredSource src(p);
-                        if (store->exact())
-                            ListSource(src, filter, &own);
-                        if (store->exact() || TestSource(src, filter, &own))
-                            addLineFound(own, false, p.name, relative, lineRoot, folder.line,
-                                         filter.group ? ProtocolCycleTimeText(src.value(kValueCircle)) : QString());
-                    }
+                    addStored(p, relative, lineRoot, folder.line);
                     if (!step()) {
                         stopped = true;
                         return false;
@@ -1324,6 +1377,343 @@ int32_t fkt_FileGroupProtocolSearch(QString& root, const QString& yearFrom, cons
                     LazyPattern(any), LazyPattern(any), LazyPattern(any), kStationByName};
     return RunSearch("fkt_FileGroupProtocolSearch", root, {yearFrom, monthFrom, dayFrom, yearTo, monthTo, dayTo}, filter,
                      list, sink);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The search the store answers, on a thread of its own
+
+namespace {
+
+/// A run is handed over once it holds kRunRows rows, or once this long went by since the last one
+/// (the first rows show soon) [ms].
+constexpr qint64 kStoreRunMs = 50;
+/// Folders whose files are looked at on helper threads while the store gives the next folders' rows.
+constexpr size_t kFoldersAhead = 6;
+
+std::atomic<int>& RunRows()
+{
+    static std::atomic<int> rows{0};
+    return rows;
+}
+
+std::function<void()>& RunHandedOver()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+int& AliveSearches()
+{
+    static int alive = 0;
+    return alive;
+}
+
+HeaderFilter FilterOf(const ProtocolStoreSearch::Form& f)
+{
+    const QString any = QStringLiteral("*");
+    if (f.group)
+        return HeaderFilter{true, f.resultChoice, LazyPattern(f.component), LazyPattern(f.charge),
+                            LazyPattern(f.partSerialNo), LazyPattern(any), LazyPattern(any), LazyPattern(any),
+                            kStationByName};
+    return HeaderFilter{false,
+                        f.resultChoice,
+                        LazyPattern(f.component),
+                        LazyPattern(f.charge),
+                        LazyPattern(f.partSerialNo),
+                        LazyPattern(f.programName),
+                        LazyPattern(f.programNo),
+                        LazyPattern(f.station),
+                        f.stationKind};
+}
+
+}  // namespace
+
+struct ProtocolStoreSearch::Run {
+    /// Rows of one folder (a run takes a folder's rows as they are, or a part of them).
+    struct Slice {
+        std::shared_ptr<const std::vector<StoredProtocol>> rows;
+        size_t begin = 0;
+        size_t end = 0;
+        QString relative;  ///< the leaf folder, as the list shows it
+        QString line;      ///< the rows' line (its name where it is another line's)
+        bool otherLine = false;
+    };
+    std::vector<Slice> slices;
+    size_t count = 0;  ///< rows of the slices
+    bool last = false;  ///< the search's end comes with it
+    End end = End::Listed;
+    int32_t storeFolders = 0;
+    int32_t candidates = 0;
+};
+
+struct ProtocolStoreSearch::State {
+    State(const Form& f, ProtocolRowModel& rows)
+        : form(f)
+        , filter(FilterOf(f))
+        , list(&rows)
+        , found(rows, f.group, f.lineColumn)
+    {
+    }
+    Form form;
+    HeaderFilter filter;
+    StoreCriteria criteria;
+    ResultStoreConfig config;
+    bool ownFolder = false;
+    QString root;  ///< with its separator
+    int32_t from = 0;
+    int32_t to = 0;
+    QPointer<ProtocolRowModel> list;
+    FoundRows found;
+    HitCells own;
+    QHash<QString, QString> lineRoots;  ///< the folders through which other lines' files are reached
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+ProtocolStoreSearch::ProtocolStoreSearch(const Form& form, ProtocolRowModel& list)
+    : s_(std::make_unique<State>(form, list))
+{
+    ++AliveSearches();
+}
+
+ProtocolStoreSearch::~ProtocolStoreSearch()
+{
+    s_->stop.store(true);
+    if (s_->thread.joinable())
+        s_->thread.join();
+    --AliveSearches();
+}
+
+int ProtocolStoreSearch::alive() { return AliveSearches(); }
+
+void ProtocolStoreSearch::setRunRows(int rows) { RunRows().store(rows); }
+
+void ProtocolStoreSearch::setRunHandedOver(std::function<void()> hook) { RunHandedOver() = std::move(hook); }
+
+ProtocolStoreSearch* ProtocolStoreSearch::start(const Form& form, ProtocolRowModel& list)
+{
+    ResultStore& store = ResultStore::instance();
+    if (!store.answersSearches())
+        return nullptr;
+    QString root = form.root;
+    if (!EndsWithSeparator(root))
+        root += Separator();
+    // As the walk takes the store's help: over its data folder, or the other lines of a store of many
+    // from a computer without a data folder of its own.
+    const bool ownFolder = store.isDataFolder(root);
+    if (!ownFolder && (!store.holdsManyLines() || store.hasDataFolder()))
+        return nullptr;
+    std::unique_ptr<ProtocolStoreSearch> search(new ProtocolStoreSearch(form, list));
+    State& s = *search->s_;
+    // A malformed pattern fails where the walk fails: the walk is left to it.
+    if (!CriteriaFor(s.filter, &s.criteria))
+        return nullptr;
+    s.config = store.searchConfig();
+    s.ownFolder = ownFolder;
+    s.root = root;
+    s.from = DateNumber(form.yearFrom, form.monthFrom, form.dayFrom);
+    s.to = DateNumber(form.yearTo, form.monthTo, form.dayTo);
+    s.own.reserve();
+    list.clear();
+    ProtocolStoreSearch* started = search.release();
+    s.thread = std::thread([started] { started->work(); });
+    return started;
+}
+
+int32_t ProtocolStoreSearch::hits() const { return s_->found.hits(); }
+
+void ProtocolStoreSearch::cancel()
+{
+    s_->stop.store(true);
+    finish(End::Cancelled);
+}
+
+void ProtocolStoreSearch::finish(End end)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    if (s_->list)
+        s_->list->showNewRows();
+    emit ended(end, hits());
+}
+
+void ProtocolStoreSearch::work()
+{
+    State& s = *s_;
+    const auto stopped = [&s] { return s.stop.load(); };
+    int32_t storeFolders = 0;
+    int32_t candidates = 0;
+    auto run = std::make_shared<Run>();
+    QElapsedTimer sinceRun;
+    sinceRun.start();
+    const std::function<void()> handedOver = RunHandedOver();
+    const auto post = [this, &handedOver](std::shared_ptr<Run> r) {
+        const bool last = r->last;
+        QMetaObject::invokeMethod(this, [this, r] { takeRun(*r); }, Qt::QueuedConnection);
+        if (handedOver && !last)
+            handedOver();
+    };
+    const size_t runRows = static_cast<size_t>(RunRows().load() > 0 ? RunRows().load() : kRunRows);
+    // A run goes once it is long enough, or has waited long enough.
+    const auto handOver = [&] {
+        if (run->count == 0 || (run->count < runRows && sinceRun.elapsed() < kStoreRunMs))
+            return;
+        run->candidates = candidates;
+        post(std::move(run));
+        run = std::make_shared<Run>();
+        sinceRun.restart();
+    };
+    // The rows handed over are freed here once listed (where they were made: the list's thread frees
+    // nothing it did not make, and never waits for this thread's memory).
+    std::vector<std::shared_ptr<const std::vector<StoredProtocol>>> handed;
+    const auto freeListed = [&handed] {
+        handed.erase(std::remove_if(handed.begin(), handed.end(), [](const auto& r) { return r.use_count() == 1; }),
+                     handed.end());
+    };
+    // A folder's rows go into the runs as they are, in parts where a run is full.
+    const auto add = [&](std::vector<StoredProtocol>&& taken, const QString& relative, const QString& line, bool other) {
+        freeListed();
+        auto rows = std::make_shared<const std::vector<StoredProtocol>>(std::move(taken));
+        handed.push_back(rows);
+        for (size_t begin = 0; begin < rows->size();) {
+            const size_t n = std::min(rows->size() - begin, runRows - run->count);
+            run->slices.push_back({rows, begin, begin + n, relative, line, other});
+            run->count += n;
+            begin += n;
+            handOver();
+        }
+    };
+    const ProtocolKind kind = s.form.group ? ProtocolKind::Group : ProtocolKind::Cycle;
+    End end = End::Listed;
+    {
+        ResultStoreSearch store(s.config, s.ownFolder, kind, s.from, s.to);
+        end = [&]() -> End {
+            if (!store.usable())
+                return End::Walk;
+            store.setCriteria(s.criteria);
+            store.setBetween(stopped);
+            const QString thisLine = store.line();
+            const QString& lines = s.form.lines;
+            const bool ownLine = lines.isEmpty() || lines == QLatin1String("*") || lines == thisLine;
+            QStringList otherLines;
+            if (lines == QLatin1String("*"))
+                otherLines = store.otherLines();
+            else if (!ownLine)
+                otherLines << lines;
+            // This line's leaf folders in the walk's order, each made whole where its stamp says so; a
+            // day the store does not cover, or a folder it cannot answer for, is left to the walk.
+            std::vector<std::pair<qint64, QString>> leaves;
+            if (ownLine) {
+                if (!s.ownFolder)
+                    return End::Walk;
+                const QString& dataFolder = s.config.dataFolder;
+                for (const DayFolder& day : ListDayFolders(dataFolder, s.from, s.to)) {
+                    QStringList names;
+                    if (!store.covers(day.day) || !ListDayLeaves(dataFolder, day.path, &names))
+                        return End::Walk;
+                    for (const QString& name : names) {
+                        const QString path = day.path + QLatin1Char('/') + name;
+                        const qint64 id = store.prepareLeaf(day.day, path);
+                        if (stopped())
+                            return End::Cancelled;
+                        if (id == 0)
+                            return End::Walk;
+                        leaves.emplace_back(id, QDir::toNativeSeparators(path));
+                    }
+                }
+            }
+            storeFolders = static_cast<int32_t>(leaves.size());
+            for (const auto& leaf : leaves)
+                candidates += static_cast<int32_t>(store.files(leaf.first));
+            // While the store gives a folder's rows, the files of the folders before are looked at (and
+            // their rows put in the walk's order) on helper threads; the folders are handed out in order.
+            struct Pending {
+                qint64 id = 0;
+                const QString* relative = nullptr;
+                std::vector<StoredProtocol> rows;
+                std::future<bool> changed;
+            };
+            std::deque<Pending> pending;
+            const auto handOut = [&](size_t keep) -> bool {
+                while (pending.size() > keep) {
+                    Pending& p = pending.front();
+                    if (p.changed.get() && !store.rowsAgain(p.id, &p.rows))
+                        return false;
+                    add(std::move(p.rows), *p.relative, thisLine, false);
+                    pending.pop_front();
+                }
+                return true;
+            };
+            for (const auto& [id, relative] : leaves) {
+                if (stopped())
+                    return End::Cancelled;
+                Pending& p = pending.emplace_back();
+                p.id = id;
+                p.relative = &relative;
+                if (!store.storedRows(id, &p.rows))
+                    return stopped() ? End::Cancelled : End::Walk;
+                // A folder without rows of the result is not looked at: nothing goes to a helper.
+                const auto policy = p.rows.empty() ? std::launch::deferred : std::launch::async;
+                p.changed = std::async(policy, [&store, folder = &p] {
+                    const bool changed = store.filesChanged(folder->id, folder->rows);
+                    if (!changed)
+                        ResultStoreSearch::sortAsWalked(&folder->rows);
+                    return changed;
+                });
+                if (!handOut(kFoldersAhead))
+                    return stopped() ? End::Cancelled : End::Walk;
+            }
+            if (!handOut(0))
+                return stopped() ? End::Cancelled : End::Walk;
+            if (otherLines.isEmpty())
+                return End::Listed;
+            const bool given = store.otherLineRows(otherLines, [&](const StoredFolder& folder,
+                                                                   std::vector<StoredProtocol>& taken) {
+                add(std::move(taken), QDir::toNativeSeparators(folder.path), folder.line, true);
+                return !stopped();
+            });
+            if (stopped())
+                return End::Cancelled;
+            return given ? End::Listed : End::Walk;
+        }();
+    }
+    // The connection is closed on this thread before the end is told.
+    run->last = true;
+    // What the list's thread still holds it lets go of there.
+    handed.clear();
+    run->end = end;
+    run->storeFolders = storeFolders;
+    run->candidates = candidates;
+    post(std::move(run));
+}
+
+void ProtocolStoreSearch::takeRun(const Run& run)
+{
+    State& s = *s_;
+    candidates_ = run.candidates;
+    if (!ended_ && s.list && run.end != End::Walk) {
+        for (const Run::Slice& slice : run.slices) {
+            QString rootText = s.root;
+            if (slice.otherLine) {
+                auto it = s.lineRoots.find(slice.line);
+                if (it == s.lineRoots.end())
+                    it = s.lineRoots.insert(slice.line, ProtocolSearchLineFolder(slice.line));
+                rootText = *it;
+            }
+            for (size_t i = slice.begin; i < slice.end; ++i)
+                ListStoredRow((*slice.rows)[i], true, s.filter, &s.own, s.found, slice.relative, rootText, slice.line);
+        }
+        s.list->showNewRows();
+        if (run.count > 0)
+            emit listed(hits());
+    }
+    if (!run.last)
+        return;
+    storeFolders_ = run.storeFolders;
+    finish(run.end);
+    // The thread has handed over its last run: it ends now.
+    deleteLater();
 }
 
 namespace {

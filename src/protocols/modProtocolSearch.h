@@ -27,9 +27,11 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace tormelle {
 
@@ -148,6 +150,82 @@ int32_t fkt_FileGroupProtocolSearch(QString& root, const QString& yearFrom, cons
                                     const QString& dayTo, const QString& component, const QString& charge,
                                     const QString& partSerialNo, int16_t resultChoice, ProtocolRowModel& list,
                                     ProtocolSearchSink& sink);
+
+/// A search that the results store answers alone, run on a thread of its own for a window that goes on
+/// with its events meanwhile (nothing there waits for the store). Where the store answers searches over
+/// root (its data folder, or the other lines of a store of many), covers every day folder of the range
+/// and every criterion reaches its statement, the thread reads the store's rows folder by folder in the
+/// walk's order (each folder of the result looked at once: a file changed in place is read again) and
+/// hands them to the list in runs of at most kRunRows rows, queued to the thread that started the
+/// search, which lists them as the walk lists them (same rows, order and columns). Ending the search
+/// (cancel(), or a new search started) lists nothing more of it at once; its thread stops at its next
+/// folder or run of rows, and the object deletes itself once the thread has ended.
+class ProtocolStoreSearch : public QObject {
+    Q_OBJECT
+public:
+    /// The criteria as fkt_FileProtocolSearch and fkt_FileGroupProtocolSearch take them.
+    struct Form {
+        bool group = false;
+        QString root;
+        QString yearFrom, monthFrom, dayFrom, yearTo, monthTo, dayTo;
+        QString component, charge, partSerialNo;
+        int16_t resultChoice = kResultBoth;
+        QString programName = QStringLiteral("*");
+        QString programNo = QStringLiteral("*");
+        QString station = QStringLiteral("*");
+        uint8_t stationKind = kStationByName;
+        /// The lines and the line column, as ProtocolSearchSink::lines and lineColumn.
+        QString lines;
+        bool lineColumn = false;
+    };
+    /// How a search ended: every row listed; the store cannot answer it whole (nothing more is listed:
+    /// the caller walks); cancelled.
+    enum class End { Listed, Walk, Cancelled };
+    /// Rows a run hands to the list at most.
+    static constexpr int kRunRows = 4096;
+
+    /// Starts the search into list (cleared now) when the store may answer it; null when it cannot (the
+    /// caller walks). Called on the thread that owns the list.
+    static ProtocolStoreSearch* start(const Form& form, ProtocolRowModel& list);
+    ~ProtocolStoreSearch() override;
+
+    /// Ends the search now: ended(Cancelled) is told at once and nothing more reaches the list.
+    void cancel();
+    /// Whether it has not ended yet.
+    bool running() const { return !ended_; }
+    int32_t hits() const;
+    /// The protocol files of the folders the store answers for (known with the first run).
+    int32_t candidates() const { return candidates_; }
+    /// Leaf folders of this line the store answered for.
+    int32_t storeFolders() const { return storeFolders_; }
+
+    /// Searches not deleted yet (their threads may still run).
+    static int alive();
+    /// Tests: the rows of a run at most from now on (0: kRunRows), and what the search's thread calls
+    /// each time it has handed a run over (empty: nothing).
+    static void setRunRows(int rows);
+    static void setRunHandedOver(std::function<void()> hook);
+
+signals:
+    /// A run of rows was listed (the list shows them); hits: rows listed so far.
+    void listed(int32_t hits);
+    /// The search ended (once).
+    void ended(tormelle::ProtocolStoreSearch::End end, int32_t hits);
+
+private:
+    struct State;
+    struct Run;
+    ProtocolStoreSearch(const Form& form, ProtocolRowModel& list);
+    /// On the search's thread: the store's rows in runs, and the end.
+    void work();
+    /// On the starting thread: a run of rows listed (the last one ends the search).
+    void takeRun(const Run& run);
+    void finish(End end);
+    std::unique_ptr<State> s_;
+    bool ended_ = false;
+    int32_t storeFolders_ = 0;
+    int32_t candidates_ = 0;
+};
 
 /// The eleven cells of a cycle protocol file's row as a folder's listing shows them (the protocol
 /// viewer's list takes them with the file's path): read from its head, a damaged file's cells when it

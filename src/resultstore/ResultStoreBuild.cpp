@@ -188,7 +188,9 @@ bool ResultStoreBuild::removeSideFiles(const ResultStoreConfig& config)
 
 void ResultStoreBuild::finish(StoreFault fault, const QString& text, bool done, bool cancelled)
 {
+    const double cpu = PlatformThreadCpuSeconds() - cpuAtStart_;
     std::lock_guard<std::mutex> lock(mutex_);
+    progress_.threadCpuSeconds = cpu;
     progress_.running = false;
     progress_.fault = fault;
     progress_.faultText = text;
@@ -209,6 +211,7 @@ bool ResultStoreBuild::stopOrYield()
 
 void ResultStoreBuild::run()
 {
+    cpuAtStart_ = PlatformThreadCpuSeconds();
     // In the background the build gives way to every other thread of the program.
     if (background_)
         PlatformLowerThisThread();

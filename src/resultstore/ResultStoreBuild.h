@@ -56,6 +56,9 @@ public:
         qint64 walkedDays = 0;
         int32_t walkedFrom = 0;
         int32_t walkedTo = 0;
+        /// The processor time of the run's own thread, which lists the folders and writes every row
+        /// into the store (the files are read and parsed by helper threads) [s]; set when the run ends.
+        double threadCpuSeconds = 0;
     };
 
     /// Runs work while no connection of the program holds the store (the writer's whileClosed); false
@@ -112,6 +115,7 @@ private:
     std::function<bool()> busy_;
     StoreCloser closer_;
     static std::atomic<int> runs_;
+    double cpuAtStart_ = 0;  ///< the run's thread's processor time when it began [s]
     std::thread thread_;
 };
 

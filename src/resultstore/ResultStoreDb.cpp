@@ -2088,6 +2088,19 @@ bool ResultStoreDb::searchNarrows(const StoreCriteria& criteria)
 bool ResultStoreDb::searchRows(ProtocolKind kind, int32_t from, int32_t to, const StoreCriteria& criteria,
                                const std::function<void(qint64 folderId, StoredProtocol&& row)>& take, qint64 folderId)
 {
+    return searchRowsTo(kind, from, to, criteria, &take, folderId, nullptr);
+}
+
+bool ResultStoreDb::searchFolderRows(ProtocolKind kind, const StoreCriteria& criteria, qint64 folderId,
+                                     std::vector<StoredProtocol>* out)
+{
+    return searchRowsTo(kind, 0, 0, criteria, nullptr, folderId, out);
+}
+
+bool ResultStoreDb::searchRowsTo(ProtocolKind kind, int32_t from, int32_t to, const StoreCriteria& criteria,
+                                 const std::function<void(qint64 folderId, StoredProtocol&& row)>* take,
+                                 qint64 folderId, std::vector<StoredProtocol>* out)
+{
     // The statement's text is the store's own for the form of the criteria (which values are tested,
     // which results are kept); every pattern and value is bound.
     const bool regex = engine_.regexPatterns();
@@ -2138,17 +2151,20 @@ bool ResultStoreDb::searchRows(ProtocolKind kind, int32_t from, int32_t to, cons
                 keep += QStringLiteral(" AND ")
                         + ListedExpression(static_cast<ListedValue>(v), engine_.textPositionFunction())
                         + (regex ? QStringLiteral(" ~ ?") : QStringLiteral(" GLOB ?"));
-        // What the search lists of a row: its name, state and values (not its stamps).
+        // What the search lists of a row: its name, state and values, and the file's stamp when its row
+        // was made (the search looks whether the file changed since).
         // A folder's rows by the folder alone, so that the folder's own index is the one taken (with the
         // kind bound besides, SQLite takes a criterion's index, led by the kind, and reads all of it);
         // a folder holds few files of the other kind.
         if (folderId != 0)
-            return QStringLiteral("SELECT p.folder_id, p.name, p.state, p.listed, p.kind FROM protocols p WHERE "
+            return QStringLiteral("SELECT p.folder_id, p.name, p.state, p.listed, p.size, p.modified, p.changed, p.kind "
+                                  "FROM protocols p WHERE "
                                   "p.folder_id = ? AND (p.state = ")
                    + QString::number(static_cast<int>(StoredState::Damaged)) + QStringLiteral(" OR (p.state = ")
                    + QString::number(static_cast<int>(StoredState::Protocol)) + keep + QStringLiteral("))");
         // The rows of damaged files (through their own index), and the rows the criteria keep.
-        const QString select = QStringLiteral("SELECT p.folder_id, p.name, p.state, p.listed FROM protocols p "
+        const QString select = QStringLiteral("SELECT p.folder_id, p.name, p.state, p.listed, p.size, p.modified, "
+                                              "p.changed FROM protocols p "
                                               "WHERE p.kind = ? AND p.day BETWEEN ? AND ? AND ");
         return select + QStringLiteral("p.state <> 0 AND p.state = ")
                + QString::number(static_cast<int>(StoredState::Damaged)) + QStringLiteral(" UNION ALL ") + select
@@ -2180,16 +2196,22 @@ bool ResultStoreDb::searchRows(ProtocolKind kind, int32_t from, int32_t to, cons
         return false;
     const int kindNumber = static_cast<int>(kind);
     while (next(q)) {
-        if (folderId != 0 && q.value(4).toInt() != kindNumber)
+        if (folderId != 0 && q.value(7).toInt() != kindNumber)
             continue;
-        StoredProtocol p;
+        // Made in place where the rows go into a list.
+        StoredProtocol taken;
+        StoredProtocol& p = out ? out->emplace_back() : taken;
         p.kind = kind;
         p.name = q.value(1).toString();
         p.state = static_cast<StoredState>(q.value(2).toInt());
+        p.stamp.size = q.value(4).toLongLong();
+        p.stamp.modified = q.value(5).toLongLong();
+        p.stamp.changed = q.value(6).toLongLong();
         // A row whose values cannot be read back is read from its file at the next look.
         if (!UnpackListedValues(q.value(3).toString(), &p.values))
             p.state = StoredState::Unreadable;
-        take(q.value(0).toLongLong(), std::move(p));
+        if (take)
+            (*take)(q.value(0).toLongLong(), std::move(p));
     }
     const bool failed = q.lastError().isValid();
     if (failed)

@@ -194,11 +194,14 @@ public:
     /// The rows of a folder of one kind with their values, in no particular order.
     bool rowsOfFolder(qint64 folderId, ProtocolKind kind, std::vector<StoredProtocol>* out);
     /// The rows of one kind in the day range that every criterion keeps (and those of damaged files
-    /// whatever the criteria), with their folder ids, from one statement with bound values; in no
-    /// particular order.
+    /// whatever the criteria), with their folder ids and the stamps their files had when the rows were
+    /// made, from one statement with bound values; in no particular order.
     /// With a folder's id: the rows of that folder alone (from and to are not looked at).
     bool searchRows(ProtocolKind kind, int32_t from, int32_t to, const StoreCriteria& criteria,
                     const std::function<void(qint64 folderId, StoredProtocol&& row)>& take, qint64 folderId = 0);
+    /// searchRows of one folder, its rows added to out.
+    bool searchFolderRows(ProtocolKind kind, const StoreCriteria& criteria, qint64 folderId,
+                          std::vector<StoredProtocol>* out);
     /// Whether searchRows over days narrows the rows through a criterion's index (a plain beginning of
     /// a pattern): without, the rows of every folder of the days are read, and reading them folder by
     /// folder lists the first ones sooner.
@@ -272,6 +275,10 @@ private:
     /// Runs a bound statement that selects days and collects its first column into *out.
     bool collectDays(QSqlQuery& q, std::vector<int32_t>* out);
     bool runQuery(QSqlQuery& q, const QString& sql);
+    /// searchRows: each row to take, or added to out.
+    bool searchRowsTo(ProtocolKind kind, int32_t from, int32_t to, const StoreCriteria& criteria,
+                      const std::function<void(qint64 folderId, StoredProtocol&& row)>* take, qint64 folderId,
+                      std::vector<StoredProtocol>* out);
     /// The rows of a statement of folders with their lines (the line after the folder's columns), by id.
     void takeFoldersWithLines(QSqlQuery& q, QHash<qint64, StoredFolder>* out);
     bool beginSchemaWrite();

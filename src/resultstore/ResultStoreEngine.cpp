@@ -139,11 +139,12 @@ public:
     QStringList sideBuildStatements(bool begin) const override
     {
         // A side file is thrown away whole when the build does not end: no log, no waits for the disk
-        // while it fills; then the journal of a store that is closed with nothing beside it (no log
-        // left over to be taken for the store's own at its name), written to the disk.
+        // while it fills, and its indexes sorted by helper threads at its end; then the journal of a
+        // store that is closed with nothing beside it (no log left over to be taken for the store's own
+        // at its name), written to the disk.
         if (begin)
             return {QStringLiteral("PRAGMA journal_mode=OFF"), QStringLiteral("PRAGMA synchronous=OFF"),
-                    QStringLiteral("PRAGMA cache_size=-262144")};
+                    QStringLiteral("PRAGMA cache_size=-262144"), QStringLiteral("PRAGMA threads=4")};
         return {QStringLiteral("PRAGMA journal_mode=DELETE"), QStringLiteral("PRAGMA synchronous=FULL")};
     }
 

@@ -100,7 +100,8 @@ struct FolderRead {
     FolderReadResult result;
 };
 
-/// What the store holds of the folder, and its listing: false on a failure of the connection.
+/// What the store holds of the folder (on the connection's thread): false on a failure of the
+/// connection.
 bool PrepareFolderRead(ResultStoreDb& db, const QString& dataFolder, const QString& folderPath, int32_t day,
                        FolderRead* f)
 {
@@ -108,16 +109,22 @@ bool PrepareFolderRead(ResultStoreDb& db, const QString& dataFolder, const QStri
     f->path = folderPath;
     f->day = day;
     f->absolute = StoreFolderPath(dataFolder, folderPath);
-    f->result.listed = PlatformListFolderStamped(f->absolute, {QStringLiteral(".qpo"), QStringLiteral(".qpg")},
-                                                 &f->entries, &f->folderStamp);
-    f->clock = PlatformStampClock();
     f->known = db.folder(folderPath, &f->stored);
     if (db.fault() != StoreFault::None)
         return false;
+    return !f->known || db.rowStamps(f->stored.id, &f->rows);
+}
+
+/// The folder's listing after what the store holds of it was read (no connection: on any thread),
+/// and the files of it to read: those new or changed since their rows were made. Listed after the
+/// store was asked, a file written meanwhile is read, never taken for one gone.
+void ListFolderRead(FolderRead* f)
+{
+    f->result.listed = PlatformListFolderStamped(f->absolute, {QStringLiteral(".qpo"), QStringLiteral(".qpg")},
+                                                 &f->entries, &f->folderStamp);
+    f->clock = PlatformStampClock();
     if (!f->result.listed)
-        return true;
-    if (f->known && !db.rowStamps(f->stored.id, &f->rows))
-        return false;
+        return;
     // Rows made with an older reading of files as data: every file is read again.
     const bool everyFile = f->known && f->stored.dataVersion < kCycleDataVersion;
     for (const StampedEntry& e : f->entries) {
@@ -136,7 +143,6 @@ bool PrepareFolderRead(ResultStoreDb& db, const QString& dataFolder, const QStri
         r.stored = it != f->rows.cend();
         f->toRead.push_back(std::move(r));
     }
-    return true;
 }
 
 /// The heads of the files to read (and each file as data, from the same bytes), a run at a time, by
@@ -257,6 +263,7 @@ FolderReadResult ReadFolderAgain(ResultStoreDb& db, const QString& dataFolder, c
     FolderRead f;
     if (!PrepareFolderRead(db, dataFolder, folderPath, day, &f))
         return f.result;
+    ListFolderRead(&f);
     ReadFolderHeads(&f, cancelled);
     StoreFolderRead(db, &f);
     return f.result;
@@ -316,8 +323,8 @@ DayCoverResult CoverDay(ResultStoreDb& db, const QString& dataFolder, const DayF
     if (!db.foldersOfDays(day.day, day.day, &stored))
         return result;
     result.folders = leaves.size();
-    // A folder's heads are read on a thread of their own (with helpers) while the folder before it is
-    // stored: the reads and the writes of the store overlap.
+    // A folder is listed and its heads are read on a thread of their own (with helpers) while the
+    // folder before it is stored: the reads and the writes of the store overlap.
     struct Pending {
         std::unique_ptr<FolderRead> read;
         std::future<void> heads;
@@ -372,7 +379,10 @@ DayCoverResult CoverDay(ResultStoreDb& db, const QString& dataFolder, const DayF
             reading.wait();
             return result;
         }
-        next.heads = std::async(std::launch::async, [r = next.read.get(), &cancelled] { ReadFolderHeads(r, cancelled); });
+        next.heads = std::async(std::launch::async, [r = next.read.get(), &cancelled] {
+            ListFolderRead(r);
+            ReadFolderHeads(r, cancelled);
+        });
         std::swap(reading, next);
         if (!storePending(next)) {
             reading.wait();

@@ -12,6 +12,26 @@ namespace tormelle {
 
 namespace {
 
+/// Whether a file of the rows changed since its row was made, or is no longer there: one listing of
+/// the folder with its files' stamps.
+bool FolderRowsChanged(const QString& folder, const std::vector<StoredProtocol>& rows)
+{
+    std::vector<StampedEntry> entries;
+    if (!PlatformListFolderStamped(folder, {QStringLiteral(".qpo"), QStringLiteral(".qpg")}, &entries))
+        return true;
+    QHash<QString, const EntryStamp*> now;
+    now.reserve(static_cast<qsizetype>(entries.size()));
+    for (const StampedEntry& e : entries)
+        if (e.kind == EntryKind::File)
+            now.insert(e.name, &e.stamp);
+    for (const StoredProtocol& p : rows) {
+        const auto it = now.constFind(p.name);
+        if (it == now.cend() || **it != p.stamp)
+            return true;
+    }
+    return false;
+}
+
 void SortAsWalked(std::vector<StoredProtocol>* rows)
 {
     std::sort(rows->begin(), rows->end(),
@@ -34,14 +54,31 @@ ResultStoreSearch::ResultStoreSearch(const QString& root, ProtocolKind kind, int
     const bool ownFolder = store.isDataFolder(root);
     if (!ownFolder && (!store.holdsManyLines() || store.hasDataFolder()))
         return;
-    std::unique_ptr<ResultStoreSession> session = store.openSearchSession();
+    lentSession_ = true;
+    open(store.openSearchSession(), ownFolder ? store.config().dataFolder : QString());
+}
+
+ResultStoreSearch::ResultStoreSearch(const ResultStoreConfig& config, bool ownFolder, ProtocolKind kind, int32_t from,
+                                     int32_t to)
+    : kind_(kind)
+    , from_(from)
+    , to_(to)
+{
+    auto session = std::make_unique<ResultStoreSession>(config, false);
+    if (session->usable())
+        open(std::move(session), ownFolder ? config.dataFolder : QString());
+}
+
+void ResultStoreSearch::open(std::unique_ptr<ResultStoreSession> session, const QString& dataFolder)
+{
     if (!session)
         return;
+    const bool ownFolder = !dataFolder.isEmpty();
     bool ok = !ownFolder;
     std::vector<int32_t> days;
     if (ownFolder) {
         session->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
-            ok = db.coveredDays(from, to, &days) && db.foldersOfDays(from, to, &folders_);
+            ok = db.coveredDays(from_, to_, &days) && db.foldersOfDays(from_, to_, &folders_);
             // A day whose month's rows were dropped is not covered, whatever the store says of it.
             days.erase(std::remove_if(days.begin(), days.end(), [&](int32_t d) { return !db.hasMonth(d); }), days.end());
         });
@@ -49,8 +86,7 @@ ResultStoreSearch::ResultStoreSearch(const QString& root, ProtocolKind kind, int
     if (!ok)
         return;
     covered_.insert(days.begin(), days.end());
-    if (ownFolder)
-        dataFolder_ = store.config().dataFolder;
+    dataFolder_ = dataFolder;
     line_ = session->line();
     session_ = std::move(session);
     usable_ = true;
@@ -58,8 +94,9 @@ ResultStoreSearch::ResultStoreSearch(const QString& root, ProtocolKind kind, int
 
 ResultStoreSearch::~ResultStoreSearch()
 {
-    // The connection serves the next search.
-    ResultStore::instance().searchSessionDone(std::move(session_));
+    // The connection serves the next search (one the store lent).
+    if (lentSession_)
+        ResultStore::instance().searchSessionDone(std::move(session_));
 }
 
 qint64 ResultStoreSearch::prepareLeaf(int32_t day, const QString& folderPath)
@@ -87,6 +124,7 @@ qint64 ResultStoreSearch::prepareLeaf(int32_t day, const QString& folderPath)
         stored = &fresh;
     }
     files_.insert(stored->id, stored->files);
+    leaves_.insert(stored->id, Leaf{folderPath, day});
     if (firstDay_ == 0 || day < firstDay_)
         firstDay_ = day;
     if (day > lastDay_)
@@ -106,10 +144,8 @@ bool ResultStoreSearch::keptRows(ResultStoreDb& db, int32_t from, int32_t to,
 bool ResultStoreSearch::folderRows(ResultStoreDb& db, qint64 folderId, std::vector<StoredProtocol>* out)
 {
     out->clear();
-    if (!exact_)
-        return db.rowsOfFolder(folderId, kind_, out);
-    return db.searchRows(
-        kind_, 0, 0, criteria_, [out](qint64, StoredProtocol&& row) { out->push_back(std::move(row)); }, folderId);
+    // Without criteria set (criteria_ keeps every row then) the rows are tested by the caller.
+    return db.searchFolderRows(kind_, criteria_, folderId, out);
 }
 
 bool ResultStoreSearch::fetchKept()
@@ -132,7 +168,7 @@ bool ResultStoreSearch::fetchKept()
     return true;
 }
 
-bool ResultStoreSearch::rows(qint64 folderId, std::vector<StoredProtocol>* out)
+bool ResultStoreSearch::storedRows(qint64 folderId, std::vector<StoredProtocol>* out)
 {
     out->clear();
     if (!usable_)
@@ -141,12 +177,10 @@ bool ResultStoreSearch::rows(qint64 folderId, std::vector<StoredProtocol>* out)
         // Folder by folder as the search lists them: the rows of the folder the criteria keep.
         bool ok = false;
         session_->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
+            out->reserve(static_cast<size_t>(files_.value(folderId, 0)));
             ok = folderRows(db, folderId, out);
         });
-        if (!ok)
-            return false;
-        SortAsWalked(out);
-        return true;
+        return ok;
     }
     if (!fetched_)
         fetchKept();
@@ -157,6 +191,52 @@ bool ResultStoreSearch::rows(qint64 folderId, std::vector<StoredProtocol>* out)
         out->swap(it.value());
     return true;
 }
+
+bool ResultStoreSearch::rows(qint64 folderId, std::vector<StoredProtocol>* out)
+{
+    if (!storedRows(folderId, out))
+        return false;
+    if (filesChanged(folderId, *out))
+        return rowsAgain(folderId, out);
+    SortAsWalked(out);
+    return true;
+}
+
+bool ResultStoreSearch::filesChanged(qint64 folderId, const std::vector<StoredProtocol>& rows) const
+{
+    // Only a folder that holds rows of the result is looked at: one listing with its files' stamps.
+    const auto leaf = leaves_.constFind(folderId);
+    if (rows.empty() || leaf == leaves_.cend() || dataFolder_.isEmpty())
+        return false;
+    return FolderRowsChanged(StoreFolderPath(dataFolder_, leaf->path), rows);
+}
+
+bool ResultStoreSearch::rowsAgain(qint64 folderId, std::vector<StoredProtocol>* out)
+{
+    const auto leaf = leaves_.constFind(folderId);
+    if (leaf == leaves_.cend())
+        return false;
+    // A file of the result changed in place or went: the folder's rows are made whole from its files
+    // (those whose stamps moved on are read again), and its rows asked for anew.
+    bool ok = false;
+    session_->run(
+        [&](ResultStoreDb& db, const ResultStoreSession::Between& between) {
+            const FolderReadResult r = ReadFolderAgain(db, dataFolder_, leaf->path, leaf->day, between);
+            ok = r.stored && !r.cancelled;
+            if (ok && r.listed)
+                ok = folderRows(db, folderId, out);
+            else
+                out->clear();
+        },
+        between_);
+    if (!ok)
+        return false;
+    ++refreshed_;
+    SortAsWalked(out);
+    return true;
+}
+
+void ResultStoreSearch::sortAsWalked(std::vector<StoredProtocol>* rows) { SortAsWalked(rows); }
 
 QStringList ResultStoreSearch::otherLines()
 {

@@ -221,6 +221,13 @@ std::unique_ptr<ResultStoreSession> ResultStore::openSearchSession()
     return session;
 }
 
+ResultStoreConfig ResultStore::searchConfig() const
+{
+    ResultStoreConfig config = config_;
+    config.busyTimeoutMs = kSearchBusyMs;
+    return config;
+}
+
 void ResultStore::searchSessionDone(std::unique_ptr<ResultStoreSession> session)
 {
     if (!session || !on_ || !engine_ || engine_->isFile() || keptSession_ || !session->usable())

@@ -85,6 +85,9 @@ public:
     /// costs a round of the network, the password's exchange and the driver's catalogue query), and
     /// made anew when it does not; it never makes the main thread wait (ResultStoreSession).
     std::unique_ptr<ResultStoreSession> openSearchSession();
+    /// The settings a search's connection of its own is opened with (one that runs on a thread of its
+    /// own: ResultStoreSearch's second form).
+    ResultStoreConfig searchConfig() const;
     /// Hands a search's connection back when the search is done: kept for the next search of a store
     /// on a server (one is kept; a second is closed).
     void searchSessionDone(std::unique_ptr<ResultStoreSession> session);

@@ -98,7 +98,7 @@ int16_t fkt_FormatProgressStep(const QString& text, int32_t value)
 
 bool fkt_FormatProgressCancelled() { return appState().intProgressCancel == -1; }
 
-void sub_FormatProgressEnd(QWidget* form)
+void sub_FormatProgressClose(QWidget* form)
 {
     if (frmProgress1* window = OpenWindow().data()) {
         window->unload();
@@ -106,6 +106,11 @@ void sub_FormatProgressEnd(QWidget* form)
     }
     if (form)
         form->raise();
+}
+
+void sub_FormatProgressEnd(QWidget* form)
+{
+    sub_FormatProgressClose(form);
     ProcessPendingEvents();
 }
 

@@ -40,6 +40,9 @@ int16_t fkt_FormatProgressStep(const QString& text, int32_t value);
 bool fkt_FormatProgressCancelled();
 /// Ends the wait window when it is open, then brings the form to the front and lets pending events run.
 void sub_FormatProgressEnd(QWidget* form);
+/// Closes the progress window and brings form to the front, letting no pending events run (for a
+/// caller that runs from the event loop and waits for nothing).
+void sub_FormatProgressClose(QWidget* form);
 /// The open wait window, or nullptr.
 frmProgress1* ProgressWindow();
 

@@ -110,6 +110,23 @@ TEST_F(SerialOnSimulator, FastSelectionPutsEotAddressFrameAndBlockCheckOnTheLine
     EXPECT_TRUE(Received().startsWith(expected)) << Received().toHex().toStdString();
 }
 
+TEST_F(SerialOnSimulator, AComPortGivenAnotherDeviceIsOpenedOnItAtTheNextStart)
+{
+    // The port is open on one line; then the settings give its COM number another device, as
+    // the settings dialog does while the port stays open, and the next start must use that one.
+    InstrumentSimulator earlier;
+    QString error;
+    ASSERT_TRUE(earlier.openSerialBus(&error)) << error.toStdString();
+    appSettings().arrComPorts[0] = earlier.serialPortName();
+    ASSERT_EQ(fkt_SerialInitInterface(0, -1), kLinkDone);
+    appSettings().arrComPorts[0] = sim.serialPortName();
+
+    AddStation(5, true);
+    EXPECT_EQ(fkt_SerialSendString(0, QStringLiteral("PRNR! 1")), kLinkDone);
+    EXPECT_TRUE(Received().contains("PRNR! 1"));
+    EXPECT_TRUE(earlier.frames().joined(FrameRecord::Received, QStringLiteral("serial")).isEmpty());
+}
+
 TEST_F(SerialOnSimulator, SeparateSelectionWaitsForTheStationsAck)
 {
     AddStation(5, false, 9);

@@ -4,6 +4,7 @@
 // reaches that line's data, and the line and path named where that folder is not set or not reached.
 
 #include "ProtocolFixtures.h"
+#include "SearchWindowCases.h"
 #include "ServerFixture.h"
 #include "common/LayoutAudit.h"
 #include "protocols/ProtocolRowModel.h"
@@ -88,6 +89,13 @@ protected:
         return window.data();
     }
 
+    /// Clicks the search and runs the events until it has ended (the store answers in the background).
+    void SearchAndWait(frmProtocolSearch* w, bool group = false)
+    {
+        (group ? w->cmdGroupProtocolSearch : w->cmdProtocolSearch)->click();
+        ASSERT_TRUE(WaitFor([w] { return !w->isSearching(); }, 30000));
+    }
+
     /// "line|name" of every row of the cycle list.
     static QSet<QString> Rows(frmProtocolSearch* w)
     {
@@ -133,21 +141,21 @@ TEST_F(LinesWindow, EveryLinesRowsComeWithTheirLineAsTheWalksOverTheLinesFilesFi
     EXPECT_EQ(items, (QStringList{QStringLiteral("All lines"), QStringLiteral("L1"), QStringLiteral("L2")}));
     EXPECT_EQ(w->protocolRows()->columnCount(), kLineColumn + 1);
 
-    w->cmdProtocolSearch->click();
+    SearchAndWait(w);
     EXPECT_EQ(Rows(w), Walk(QStringLiteral("L1"), root) + Walk(QStringLiteral("L2"), other));
     EXPECT_EQ(w->protocolRows()->count(), 5);
     // One line: its rows alone; typed, a line's name counts as chosen.
     w->cboLine->setCurrentIndex(2);
-    w->cmdProtocolSearch->click();
+    SearchAndWait(w);
     EXPECT_EQ(Rows(w), Walk(QStringLiteral("L2"), other));
     w->cboLine->setEditText(QStringLiteral("L1"));
-    w->cmdProtocolSearch->click();
+    SearchAndWait(w);
     EXPECT_EQ(Rows(w), Walk(QStringLiteral("L1"), root));
     EXPECT_TRUE(ui->boxes.isEmpty());
 
     // The second line's rows open through its folder.
     w->cboLine->setCurrentIndex(0);
-    w->cmdProtocolSearch->click();
+    SearchAndWait(w);
     w->chkOpenAllProtocols->setCheckState(Qt::Checked);
     ui->boxes.clear();
     w->cmdOpen->click();
@@ -175,7 +183,7 @@ TEST_F(LinesWindow, ARowOfALineThatCannotBeReachedIsNamedWithItsPathAndTheOthers
         appSettings().arrResultStoreLineFolders = {{QStringLiteral("L2"), c.folder}};
         frmProtocolSearch* w = Open();
         ASSERT_TRUE(w);
-        w->cmdProtocolSearch->click();
+        SearchAndWait(w);
         ASSERT_EQ(w->protocolRows()->count(), 2);
         ui->boxes.clear();
         w->chkOpenAllProtocols->setCheckState(Qt::Checked);
@@ -223,9 +231,9 @@ TEST_F(LinesWindow, TheLineCriterionIsThereOnlyWithAServerStoreAndReadsWholeInEv
         ASSERT_TRUE(w);
         w->cboLine->setCurrentIndex(2);
         w->cboGroupLine->setCurrentIndex(2);
-        w->cmdProtocolSearch->click();
+        SearchAndWait(w);
         w->cboLine->setCurrentIndex(1);
-        w->cmdProtocolSearch->click();
+        SearchAndWait(w);
         EXPECT_EQ(w->protocolRows()->count(), 3);
         EXPECT_EQ(w->labLine->text(), fkt_SystemGetText(9970) + QLatin1Char(':'));
         for (int tab = 0; tab < 2; ++tab) {
@@ -251,12 +259,32 @@ TEST_F(LinesWindow, AComputerWithoutAProtocolFolderOfItsOwnFindsTheOtherLinesRow
     frmProtocolSearch* w = Open();
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->cboLine->isHidden());
-    w->cmdProtocolSearch->click();
+    SearchAndWait(w);
     EXPECT_EQ(Rows(w), Walk(QStringLiteral("L2"), other));
     EXPECT_EQ(w->protocolRows()->count(), 3);
     // The second line chosen by name: the same.
     w->cboLine->setEditText(QStringLiteral("L2"));
-    w->cmdProtocolSearch->click();
+    SearchAndWait(w);
     EXPECT_EQ(w->protocolRows()->count(), 3);
     EXPECT_FALSE(QFileInfo::exists(none)) << "a search makes no data folder";
 }
+
+// The search the store on the server answers, in runs while the window's events go on.
+class ServerSearchWindow : public SearchWindowCases<ServerStoreTest> {};
+
+TEST_F(ServerSearchWindow, TheStoresRowsComeInRunsWhileTheWindowsEventsGoOnAndEqualTheWalk)
+{
+    RowsComeInRunsWhileTheEventsGoOnAndEqualTheWalk();
+}
+
+TEST_F(ServerSearchWindow, ACancelEndsTheSearchAtOnceAndANewSearchShowsOnlyItsRows)
+{
+    ACancelEndsTheSearchAtOnceAndANewSearchShowsOnlyItsRows();
+}
+
+TEST_F(ServerSearchWindow, ANewSearchEndsTheRunningOneAndListsOnlyItsOwnRows)
+{
+    ANewSearchEndsTheRunningOneAndListsOnlyItsOwnRows();
+}
+
+TEST_F(ServerSearchWindow, ClosingTheWindowDuringASearchClosesAtOnce) { ClosingTheWindowDuringASearchClosesAtOnce(); }

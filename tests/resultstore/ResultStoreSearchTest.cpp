@@ -68,6 +68,11 @@ TEST_F(StoreTest, EveryProtocolWrittenGetsItsRowAndTheSearchAnswersFromTheStoreW
 
 TEST_F(StoreSearchTest, RowsEqualTheWalkForEveryCriterionAndValue) { RowsEqualTheWalkForEveryCriterionAndValue(); }
 
+TEST_F(StoreSearchTest, AFileChangedInPlaceShowsItsNewValuesAndADeletedOneIsGone)
+{
+    AFileChangedInPlaceShowsItsNewValuesAndADeletedOneIsGone();
+}
+
 TEST_F(StoreTest, FilesAddedDeletedAndReplacedByHandBetweenSearchesAreSeen)
 {
     const QDate day(2024, 3, 15);

@@ -198,6 +198,11 @@ class ServerSearchTest : public SearchCases<ServerStoreTest> {};
 
 TEST_F(ServerSearchTest, RowsEqualTheWalkForEveryCriterionAndValue) { RowsEqualTheWalkForEveryCriterionAndValue(); }
 
+TEST_F(ServerSearchTest, AFileChangedInPlaceShowsItsNewValuesAndADeletedOneIsGone)
+{
+    AFileChangedInPlaceShowsItsNewValuesAndADeletedOneIsGone();
+}
+
 TEST_F(ServerStoreTest, TheServersMatchOfEveryPatternIsTheListsMatch)
 {
     const std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(config.engine);

@@ -6,10 +6,15 @@
 
 #include "ProtocolFixtures.h"
 #include "StoreFixture.h"
+#include "platform/PlatformFiles.h"
 #include "protocols/modProtocolSearch.h"
+#include "resultstore/ResultStoreDb.h"
 
 #include <QByteArray>
 #include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -130,6 +135,87 @@ protected:
             this->ExpectSameAsWalk(c, true);
         // The statement words were values: the store still holds every row.
         EXPECT_GT(this->StoredRows(), 50);
+    }
+
+    /// A file rewritten in place (its folder's stamp stays as it was) shows its new values at the next
+    /// search whose rows its folder holds (each such folder is looked at once, with its files' stamps),
+    /// from the store; a file deleted is not listed.
+    void AFileChangedInPlaceShowsItsNewValuesAndADeletedOneIsGone()
+    {
+        const QDate day = this->today;
+        this->StartStore();
+        ASSERT_TRUE(this->WaitIdle());
+        QStringList paths;
+        for (int i = 0; i < 4; ++i)
+            paths << this->Write(day, QStringLiteral("Shaft"), QStringLiteral("K1"), QString::number(500 + i));
+        ASSERT_TRUE(this->WaitIdle());
+        // The folder goes quiet, and a search settles its stamp: the next ones trust it.
+        QElapsedTimer quiet;
+        quiet.start();
+        ASSERT_TRUE(this->WaitFor([&] { return quiet.elapsed() > kStampSettleNs / 1'000'000 + 200; }));
+        const SearchOutcome first = this->Search(true);
+        ASSERT_EQ(first.hits, 4);
+        EXPECT_GT(first.storeFolders, 0);
+        this->ExpectSameAsWalk();
+
+        const QString folder = QFileInfo(paths[1]).absolutePath();
+        EntryStamp before;
+        ASSERT_TRUE(PlatformEntryStamp(folder, &before));
+        {
+            // Opened, cut and written again where it is: the folder's entries stay as they were.
+            QFile f(paths[1]);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+            f.write(SearchCaseBasic("NIO", "Shaft", "K1", "rewritten-9"));
+        }
+        EntryStamp after;
+        ASSERT_TRUE(PlatformEntryStamp(folder, &after));
+        ASSERT_TRUE(before == after) << "the rewrite left the folder's stamp alone";
+
+        // The search whose rows the file's folder holds looks at that folder's files, and lists the
+        // file's new values.
+        const SearchOutcome all = this->Search(true);
+        ASSERT_EQ(all.hits, 4);
+        EXPECT_GT(all.storeFolders, 0);
+        EXPECT_EQ(all.opened, 0) << "listed from the store";
+        QStringList serials;
+        for (const QStringList& row : all.rows)
+            serials << row.value(4);
+        EXPECT_TRUE(serials.contains(QStringLiteral("rewritten-9"))) << serials.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(serials.contains(QStringLiteral("501")));
+        this->ExpectSameAsWalk();
+        SearchCriteria serial;
+        serial.serial = QStringLiteral("rewritten-9");
+        EXPECT_EQ(this->Search(true, serial).hits, 1);
+        this->ExpectSameAsWalk(serial);
+        SearchCriteria old;
+        old.serial = QStringLiteral("501");
+        EXPECT_EQ(this->Search(true, old).hits, 0) << "the old values are gone";
+        SearchCriteria notGood;
+        notGood.result = 1;
+        EXPECT_EQ(this->Search(true, notGood).hits, 1);
+        this->ExpectSameAsWalk();
+
+        // Changed in place again, found by a criterion that narrows through its index (one statement over
+        // the days) and keeps its old values too.
+        {
+            QFile f(paths[1]);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+            f.write(SearchCaseBasic("IO", "Shaft", "K1", "rewritten-10"));
+        }
+        SearchCriteria prefix;
+        prefix.serial = QStringLiteral("rewritten*");
+        const SearchOutcome again = this->Search(true, prefix);
+        ASSERT_EQ(again.hits, 1);
+        EXPECT_EQ(again.rows.value(0).value(4), QStringLiteral("rewritten-10"));
+        this->ExpectSameAsWalk(prefix);
+
+        // Deleted: not listed.
+        ASSERT_TRUE(QFile::remove(paths[2]));
+        const SearchOutcome gone = this->Search(true);
+        EXPECT_EQ(gone.hits, 3);
+        for (const QStringList& row : gone.rows)
+            EXPECT_FALSE(row.contains(QFileInfo(paths[2]).fileName()));
+        this->ExpectSameAsWalk();
     }
 };
 
