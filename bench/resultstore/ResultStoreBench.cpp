@@ -1,10 +1,12 @@
 // The results store against the walk over the protocol files, each measured beside its baseline in the
 // same run:
-// (a) adding a cycle's row while 32 stations finish one cycle a second each, every file written by the
-//     program's protocol writer: the processor time per cycle of the store's writer thread, plus what
-//     handing the file over costs the writing thread (the same writes with and without the store,
-//     interleaved second by second), and the bytes a cycle with its values takes in the store's file
-//     (its pages in use before and after). Goals: at most 50 µs per cycle, at most 600 bytes a cycle.
+// (a) adding a cycle with its values while 32 stations finish one cycle a second each, every file a level 3
+//     protocol (curve, windows, envelope and trend, clinch thickness) written by the program's protocol
+//     writer: the processor time per cycle of the store's writer thread, plus what handing the file over
+//     costs the writing thread (the same writes with and without the store, interleaved second by
+//     second). Goal: at most 60 µs per cycle. Then the bytes a level 1 cycle (its curve, no evaluation)
+//     with its values takes in the store: the growth of the store's file (its log folded in) over many
+//     such cycles of 32 stations, divided by their number, the pages' slack included. Goal: at most 600.
 // (b) the search for one part serial over a month of one line, 10^7 rows (30 days x 32 stations), through
 //     the protocol search with the store answering (its look at every day and leaf folder of the month
 //     included), against the walk over 10^6 protocol files of a month (30 days x 8 components) for one
@@ -21,11 +23,13 @@
 // TORMELLE_BENCH_STORE_FILES (1000000); "--smoke" (or TORMELLE_BENCH_STORE_SMOKE=1) takes 200,000 rows
 // and 20,000 files for a quick run; "--only-build" (or TORMELLE_BENCH_STORE_ONLY=build) measures row (c)
 // alone, with the walk it is measured against; "--only-window" (or TORMELLE_BENCH_STORE_ONLY=window) row (d)
-// alone over the store an earlier run built (else as a whole run). Wall-clock figures need a quiet
-// machine and a warm file cache.
+// alone over the store an earlier run built (else as a whole run); "--only-add" (or
+// TORMELLE_BENCH_STORE_ONLY=add) row (a) alone. Wall-clock figures need a quiet machine and a warm file
+// cache.
 
 #include "StoreBenchShared.h"
 
+#include "cycledata/modMeasDataBits.h"
 #include "cycledata/modMeasureProtocol.h"
 #include "platform/PlatformFiles.h"
 #include "protocols/ProtocolRowModel.h"
@@ -33,8 +37,10 @@
 #include "protocols/modProtocolSearch.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
+#include "records/EnvelopeEditState.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasStationState.h"
+#include "records/ProgramModel.h"
 #include "resultstore/ProtocolListedValues.h"
 #include "resultstore/ResultStoreDb.h"
 #include "resultstore/ResultStoreEngine.h"
@@ -50,6 +56,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -157,40 +164,103 @@ bool EnsureFiles(qint64 n)
 }
 
 
-/// The bytes the store's tables and indexes take in its file (its pages in use, the log's included).
-qint64 StoreUsedBytes(const QString& root)
+/// The bytes of the store's file with its log beside it.
+qint64 StoreFileBytes(const QString& root)
 {
-    const QString name = QStringLiteral("bench-size");
-    qint64 bytes = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(ResultStoreFilePath(root));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            const auto number = [&](const char* pragma) {
-                return q.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma))) && q.next() ? q.value(0).toLongLong() : -1;
-            };
-            const qint64 pageSize = number("page_size");
-            const qint64 pages = number("page_count");
-            const qint64 free = number("freelist_count");
-            if (pageSize > 0 && pages >= 0 && free >= 0)
-                bytes = (pages - free) * pageSize;
-            q.finish();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return bytes;
+    const QString path = ResultStoreFilePath(root);
+    return QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size();
 }
 
-/// (a) The store's processor time per cycle at 32 cycles a second, and the bytes a cycle takes in it.
-void MeasureRowAdd(int seconds)
+/// The records of station 0 so that the protocol writer writes a cycle of a data-collection level: 1 its
+/// curve alone; 3 its curve and every evaluation (three windows, the envelope with trend, the clinch
+/// thickness with both evaluations), as an evaluating program of the instrument gives them.
+void PrepareLevel(int level)
+{
+    DeviceSlot& d = deviceList().slot(0);
+    d.bytDataCollectIO = d.bytDataCollectNIO = static_cast<uint8_t>(level);
+    MeasCycleData& c = measCycleData();
+    c.strUnitX = QStringLiteral("mm");
+    c.strUnitY = QStringLiteral("kN");
+    c.strPieceCounter = QStringLiteral("41");
+    c.strNioCounter = QStringLiteral("3");
+    for (size_t i = 0; i < 12; ++i)
+        c.sngAkrv[i] = 1.5F * static_cast<float>(i) + 0.25F;
+    ProgramModel& p = programModel();
+    const bool evaluates = level == 3;
+    p.HKRV = p.HSTA = p.TREN = p.CLIN = p.FRBD = p.RBFU = p.BPFU = p.RBBE = p.BPBE = evaluates ? 1 : 0;
+    const struct {
+        const char* type;
+        float x1, x2, y1, y2;
+        const char* result;
+    } windows[3] = {{"DURCH", 1, 2, 3, 4, "IO"}, {"BLOCK", 5, 6, 7, 8, "IO"}, {"ONLINE", 10, 20, 30, 40, "IOW"}};
+    for (size_t w = 0; w < 3; ++w) {
+        ProgramWindowSettings& s = p.Windows[w];
+        s.FTYP = evaluates ? QString::fromLatin1(windows[w].type) : QStringLiteral("AUS");
+        s.FEIN = QStringLiteral("LINKS");
+        s.FAUS = QStringLiteral("RECHTS");
+        s.FGRZ1 = windows[w].x1;
+        s.FGRZ2 = windows[w].x2;
+        s.FGRZ3 = s.FTRE1 = windows[w].y1;
+        s.FGRZ4 = s.FTRE2 = windows[w].y2;
+        c.strWindowResult[w] = evaluates ? QString::fromLatin1(windows[w].result) : QString();
+        c.sngEntryX[w] = windows[w].x1 + 0.25F;
+        c.sngEntryY[w] = windows[w].y1 + 0.5F;
+        c.sngExitX[w] = windows[w].x2 - 0.25F;
+        c.sngExitY[w] = windows[w].y2 - 0.25F;
+        c.intWindowHasPoints[w] = evaluates ? -1 : 0;
+        c.sngWindowMinX[w] = windows[w].x1 + 0.5F;
+        c.sngWindowMinY[w] = windows[w].y1 + 0.25F;
+        c.sngWindowMaxX[w] = windows[w].x1 + 0.625F;
+        c.sngWindowMaxY[w] = windows[w].y2 - 0.125F;
+        c.strWindowStatus[w] = QStringLiteral("12.5");
+    }
+    c.strEnvelopeResult = evaluates ? QStringLiteral("IO") : QString();
+    c.bytEnvelopeStatus = 80;
+    c.intTrendStatus = 40;
+    EnvelopeEditState& e = envelopeEditState();
+    constexpr int16_t kEnvelopePoints = 50;
+    e.intHkPointCount = kEnvelopePoints;
+    for (PointArray<float>* t : {&e.sngHkRefX, &e.sngHkRefY, &e.sngHkTrendY, &e.sngHkTolLow, &e.sngHkTolHigh}) {
+        t->redim(1, kEnvelopePoints);
+        for (int i = 1; i <= kEnvelopePoints; ++i)
+            (*t)(i) = 0.5F * static_cast<float>(i);
+    }
+    p.RBWE = 1.25F;
+    p.VAAD = 2.5F;
+    p.RBGR1 = 1.0F;
+    p.RBGR2 = 1.1F;
+    p.RBGR3 = 1.4F;
+    p.RBGR4 = 1.5F;
+    p.BPWE = 0.75F;
+    p.VAAB = 3.5F;
+    p.BPGR1 = 0.5F;
+    p.BPGR2 = 0.6F;
+    p.BPGR3 = 0.9F;
+    p.BPGR4 = 1.0F;
+    c.intDstx1 = 90;
+    c.intDstx2 = 80;
+    c.strDergAnswer = QStringLiteral("IO,1,IO,1");
+    measStationState().arrDataBits(0) = (0x1 << level) | (0x100 << level) | kDataGeneral | kDataCurve
+                                        | (evaluates ? 0x3FF0000 : 0);
+}
+
+/// Station k of the 32 (its serial number and caption) measures the next cycle.
+void AsStation(int k)
+{
+    DeviceSlot& d = deviceList().slot(0);
+    d.strSerialNo = QString::number(30000001 + k);
+    d.strCaption = QStringLiteral("Press %1").arg(k + 1);
+}
+
+/// (a) The store's processor time per level 3 cycle at 32 cycles a second; the bytes a level 1 cycle
+/// takes in it.
+void MeasureRowAdd(int seconds, int bytesCycles)
 {
     QTemporaryDir dir;
     const QString root = dir.path() + QStringLiteral("/Data");
     QDir().mkpath(root);
     PrepareWriter(root);
+    PrepareLevel(3);
     ResetProtocolNameNumbers();
     ResultStore& store = ResultStore::instance();
     store.startWith(ConfigOf(root, QStringLiteral("bench")), true, false);
@@ -200,46 +270,101 @@ void MeasureRowAdd(int seconds)
     QDir().mkpath(day + QStringLiteral("/Stored"));
     QDir().mkpath(day + QStringLiteral("/Plain"));
     const qint64 writerBefore = writer->cpuMicroseconds();
-    const qint64 bytesBefore = StoreUsedBytes(root);
+    const qint64 level3Before = StoreFileBytes(root);
     double withStore = 0;
     double without = 0;
     int cycles = 0;
     for (int s = 0; s < seconds; ++s) {
         QElapsedTimer second;
         second.start();
-        // A second's cycles handed to the store, and as many written without it (the files beside them).
-        double c0 = ThreadCpuSeconds();
-        for (int k = 0; k < kStations; ++k, ++cycles)
-            WriteProtocol(day + QStringLiteral("/Stored/%1.qpo").arg(cycles), QStringLiteral("Stored"), QStringLiteral("K"),
-                          QString::number(cycles), true);
-        withStore += ThreadCpuSeconds() - c0;
-        setProtocolWrittenHook({});
-        c0 = ThreadCpuSeconds();
-        for (int k = 0; k < kStations; ++k)
-            WriteProtocol(day + QStringLiteral("/Plain/%1-%2.qpo").arg(s).arg(k), QStringLiteral("Plain"),
-                          QStringLiteral("K"), QString::number(k), true);
-        without += ThreadCpuSeconds() - c0;
-        setProtocolWrittenHook([](ProtocolFileWritten&& f) { ResultStore::instance().protocolWritten(std::move(f)); });
+        // A second's cycles handed to the store, and as many written without it (the files beside them),
+        // the one or the other first by turns (the first writes of a second find colder caches).
+        const auto stored = [&] {
+            const double c0 = ThreadCpuSeconds();
+            for (int k = 0; k < kStations; ++k, ++cycles) {
+                AsStation(k);
+                const QString serial = QStringLiteral("S%1").arg(cycles, 8, 10, QLatin1Char('0'));
+                WriteProtocol(day + QStringLiteral("/Stored/K~%1@%2.qpo").arg(serial).arg(30000001 + k),
+                              QStringLiteral("Stored"), QStringLiteral("K"), serial, true);
+            }
+            withStore += ThreadCpuSeconds() - c0;
+        };
+        const auto plain = [&] {
+            setProtocolWrittenHook({});
+            const double c0 = ThreadCpuSeconds();
+            for (int k = 0; k < kStations; ++k) {
+                AsStation(k);
+                const QString serial = QStringLiteral("S%1").arg(s * kStations + k, 8, 10, QLatin1Char('0'));
+                WriteProtocol(day + QStringLiteral("/Plain/K~%1@%2.qpo").arg(serial).arg(30000001 + k),
+                              QStringLiteral("Plain"), QStringLiteral("K"), serial, true);
+            }
+            without += ThreadCpuSeconds() - c0;
+            setProtocolWrittenHook([](ProtocolFileWritten&& f) { ResultStore::instance().protocolWritten(std::move(f)); });
+        };
+        if (s % 2 == 0) {
+            stored();
+            plain();
+        } else {
+            plain();
+            stored();
+        }
         RunEventsFor(static_cast<int>(std::max<qint64>(0, 1000 - second.elapsed())));
     }
     RunEventsUntil([&] { return writer->idle() && writer->rowsStored() >= cycles; }, 60000);
+    const bool allStored = writer->rowsStored() >= cycles;
     const double writerUs = static_cast<double>(writer->cpuMicroseconds() - writerBefore);
     const double handUs = (withStore - without) * 1e6;
     const double perCycle = (writerUs + std::max(0.0, handUs)) / cycles;
-    std::printf("32 stations x 1 cycle/s for %d s: %d cycles stored (%lld rows), writer thread %.1f ms, hand-over %.1f ms "
-                "(writes %.1f ms with the store, %.1f ms without): %.1f us per cycle\n",
+    std::printf("32 stations x 1 cycle/s for %d s, level 3: %d cycles stored (%lld rows), writer thread %.1f ms, "
+                "hand-over %.1f ms (writes %.1f ms with the store, %.1f ms without): %.1f us per cycle\n",
                 seconds, cycles, static_cast<long long>(writer->rowsStored()), writerUs / 1000, handUs / 1000,
                 withStore * 1000, without * 1000, perCycle);
     store.stop();
-    const qint64 bytesAfter = StoreUsedBytes(root);
-    const double bytesPerCycle =
-        bytesBefore >= 0 && bytesAfter >= 0 && cycles > 0 ? static_cast<double>(bytesAfter - bytesBefore) / cycles : -1;
-    std::printf("the store's file: %lld bytes in use before, %lld after the %d cycles (level 1, with their values): "
+    std::printf("the store's file grew by %.0f bytes a level 3 cycle (%d cycles)\n",
+                static_cast<double>(StoreFileBytes(root) - level3Before) / cycles, cycles);
+    Goal("adding a cycle with its values (level 3 protocol), 32 stations x 1 cycle/s: CPU a cycle",
+         allStored ? perCycle : -1, "us", "<=", 60);
+
+    // The bytes of level 1 cycles: a store of their own, the 32 stations' cycles handed over three
+    // seconds' worth at a time (a batch of the writer as at 32 cycles a second), none waiting out its
+    // batch's time.
+    QTemporaryDir bytesDir;
+    const QString bytesRoot = bytesDir.path() + QStringLiteral("/Data");
+    QDir().mkpath(bytesRoot);
+    PrepareWriter(bytesRoot);
+    PrepareLevel(1);
+    store.startWith(ConfigOf(bytesRoot, QStringLiteral("bench")), true, false);
+    writer = store.writer();
+    writer->setBatchMs(20);
+    RunEventsUntil([&] { return writer->idle(); }, 30000);
+    const QString bytesDay = bytesRoot + QLatin1Char('/') + DayPath(QDate::currentDate()) + QStringLiteral("/Shaft");
+    QDir().mkpath(bytesDay);
+    store.stop();
+    const qint64 bytesBefore = StoreFileBytes(bytesRoot);
+    store.startWith(ConfigOf(bytesRoot, QStringLiteral("bench")), true, false);
+    writer = store.writer();
+    writer->setBatchMs(20);
+    RunEventsUntil([&] { return writer->idle(); }, 30000);
+    const qint64 rowsBefore = writer->rowsStored();
+    int written = 0;
+    while (written < bytesCycles) {
+        for (int n = 0; n < 3 * kStations && written < bytesCycles; ++n, ++written) {
+            AsStation(written % kStations);
+            const QString serial = QStringLiteral("S%1").arg(written, 8, 10, QLatin1Char('0'));
+            WriteProtocol(bytesDay + QStringLiteral("/K%1~%2@%3.qpo").arg(written / 500).arg(serial).arg(30000001 + written % kStations),
+                          QStringLiteral("Shaft"), QStringLiteral("K%1").arg(written / 500), serial, written % 10 != 7);
+        }
+        RunEventsUntil([&] { return writer->idle() && writer->rowsStored() - rowsBefore >= written; }, 60000);
+    }
+    const bool bytesStored = writer->rowsStored() - rowsBefore >= bytesCycles;
+    store.stop();
+    const qint64 bytesAfter = StoreFileBytes(bytesRoot);
+    const double bytesPerCycle = bytesCycles > 0 ? static_cast<double>(bytesAfter - bytesBefore) / bytesCycles : -1;
+    std::printf("the store's file: %lld bytes before, %lld after %d level 1 cycles of 32 stations with their values: "
                 "%.0f bytes a cycle\n",
-                static_cast<long long>(bytesBefore), static_cast<long long>(bytesAfter), cycles, bytesPerCycle);
-    Goal("adding a cycle's row, 32 stations x 1 cycle/s: CPU per cycle", writer->rowsStored() >= 0 ? perCycle : -1, "us",
-         "<=", 50);
-    Goal("bytes a level-1 cycle with its values takes in the store", bytesPerCycle, "bytes", "<=", 600);
+                static_cast<long long>(bytesBefore), static_cast<long long>(bytesAfter), bytesCycles, bytesPerCycle);
+    Goal("bytes a level-1 cycle with its values (the store's file on SQLite)", bytesStored ? bytesPerCycle : -1,
+         "bytes", "<=", 600);
 }
 
 /// (d) A date range of 100,000 rows through the window against the store's own query of them (the store
@@ -321,10 +446,12 @@ int main(int argc, char** argv)
     bool smoke = qEnvironmentVariableIntValue("TORMELLE_BENCH_STORE_SMOKE") != 0;
     bool onlyBuild = qEnvironmentVariable("TORMELLE_BENCH_STORE_ONLY") == QStringLiteral("build");
     bool onlyWindow = qEnvironmentVariable("TORMELLE_BENCH_STORE_ONLY") == QStringLiteral("window");
+    bool onlyAdd = qEnvironmentVariable("TORMELLE_BENCH_STORE_ONLY") == QStringLiteral("add");
     for (int i = 1; i < argc; ++i) {
         smoke = smoke || QByteArray(argv[i]) == "--smoke";
         onlyBuild = onlyBuild || QByteArray(argv[i]) == "--only-build";
         onlyWindow = onlyWindow || QByteArray(argv[i]) == "--only-window";
+        onlyAdd = onlyAdd || QByteArray(argv[i]) == "--only-add";
     }
     if (smoke) {
         sizes.rows = 200'000;
@@ -339,7 +466,9 @@ int main(int argc, char** argv)
 
     // (a) Rows added while 32 stations measure.
     if (!onlyBuild && !onlyWindow)
-        MeasureRowAdd(smoke ? 5 : 30);
+        MeasureRowAdd(smoke ? 5 : 30, smoke ? 960 : 9600);
+    if (onlyAdd)
+        return 0;
 
     if (!EnsureFiles(sizes.files) || (!onlyBuild && !onlyWindow && !EnsureRows(sizes.rows))) {
         std::fprintf(stderr, "the benchmark trees could not be written below %s\n", qPrintable(Root()));

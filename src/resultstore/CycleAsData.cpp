@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QHash>
 #include <QList>
 #include <QRegularExpression>
 #include <QStringList>
@@ -23,6 +24,7 @@
 #include <optional>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -185,7 +187,7 @@ QString PlainTimeText(const QString& text)
 /// The instant of a local time of day and the offset of the local time then. A time the local clock
 /// shows twice (the hour of a change back from summer time) is taken as the time zone gives it; a
 /// time the clock skips (the hour of a change to summer time) is taken at the offset before the change.
-void InstantOf(const QDate& date, const QTime& time, QDateTime* utc, int* offset)
+void InstantOfLocal(const QDate& date, const QTime& time, QDateTime* utc, int* offset)
 {
     QDateTime local(date, time, Qt::LocalTime);
     if (!local.isValid()) {
@@ -198,6 +200,43 @@ void InstantOf(const QDate& date, const QTime& time, QDateTime* utc, int* offset
     }
     *offset = local.offsetFromUtc();
     *utc = local.toUTC();
+}
+
+/// InstantOfLocal, the offsets remembered by the quarter hour of the local time: the offsets of a time
+/// zone change at whole quarter hours (since long before any protocol was written), so every time of
+/// a quarter hour has its offset, and asking the system's time zone costs it a look at its file each
+/// time. The offsets are the time zone's of the moment: they are forgotten when the zone named in the
+/// environment changes, and every minute (the system's zone may be changed meanwhile).
+void InstantOf(const QDate& date, const QTime& time, QDateTime* utc, int* offset)
+{
+    if (!date.isValid() || !time.isValid() || date.year() < 1980) {
+        InstantOfLocal(date, time, utc, offset);
+        return;
+    }
+    struct Remembered {
+        QByteArray zone;
+        qint64 since = 0;
+        QHash<qint64, int> offsets;  ///< by the local time's day and quarter hour
+    };
+    thread_local Remembered r;
+    const QByteArray zone = qgetenv("TZ");
+    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    if (zone != r.zone || now - r.since > 60'000 || r.offsets.size() > 100'000) {
+        r.offsets.clear();
+        r.zone = zone;
+        r.since = now;
+    }
+    const qint64 quarter = date.toJulianDay() * 96 + time.hour() * 4 + time.minute() / 15;
+    const auto it = r.offsets.constFind(quarter);
+    if (it == r.offsets.constEnd()) {
+        InstantOfLocal(date, time, utc, offset);
+        r.offsets.insert(quarter, *offset);
+        return;
+    }
+    *offset = *it;
+    *utc = QDateTime(date, time, Qt::UTC).addSecs(-*it);
 }
 
 /// The file's time text read as the instant it names (invalid when it names none).

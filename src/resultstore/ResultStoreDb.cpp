@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QSysInfo>
 #include <QSet>
@@ -31,6 +32,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#ifdef TORMELLE_STORE_DIRECT_VALUES
+#include <sqlite3.h>
+#endif
 
 namespace tormelle {
 
@@ -77,6 +82,9 @@ enum Slot {
     kRetentionNames,
     kRetentionDays,
     kRetentionFolders,
+    kValueKinds,
+    kValueKindAdd,
+    kValueKindId,
     kRowsInsertFirst = 200,     ///< rows added at once: one slot per power of two of rows
     kFoldersByPathFirst = 300,  ///< folders read at once, the same
     kFoldersMoveFirst = 400,    ///< folders' states moved at once, the same
@@ -264,7 +272,10 @@ void ResultStoreDb::close()
         watch_.reset();
     }
     statements_.clear();
+    finishDirectValues();
     months_.clear();
+    valueKinds_.clear();
+    valueKindsRead_ = false;
     if (QSqlDatabase::contains(connection_)) {
         {
             QSqlDatabase db = QSqlDatabase::database(connection_, false);
@@ -831,6 +842,7 @@ void ResultStoreDb::rollback()
     const StoreFault fault = fault_;
     const QString text = faultText_;
     runText(QStringLiteral("ROLLBACK"));
+    valueKindsRead_ = false;
     fault_ = fault;
     faultText_ = text;
 }
@@ -1034,8 +1046,11 @@ bool ResultStoreDb::removeFolder(qint64 id)
 {
     // Its rows' data first (found through its cycles), then its cycles and rows.
     for (const auto& [slot, sql] :
-         {std::pair<int, const char*>{kFolderRemoveValues, "DELETE FROM cycle_values WHERE cycle_id IN "
-                                                           "(SELECT id FROM cycles WHERE folder_id = ?)"},
+         {std::pair<int, const char*>{kFolderRemoveValues, engine_.isFile()
+                                                               ? "DELETE FROM cycle_value_rows WHERE cycle_id IN "
+                                                                 "(SELECT id FROM cycles WHERE folder_id = ?)"
+                                                               : "DELETE FROM cycle_values WHERE cycle_id IN "
+                                                                 "(SELECT id FROM cycles WHERE folder_id = ?)"},
           std::pair<int, const char*>{kFolderRemoveMembers, "DELETE FROM cycle_members WHERE group_id IN "
                                                             "(SELECT id FROM cycles WHERE folder_id = ?)"},
           std::pair<int, const char*>{kFolderRemoveMemberValues, "DELETE FROM cycle_member_values WHERE group_id IN "
@@ -1408,12 +1423,8 @@ private:
 
 }  // namespace
 
-bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
+bool ResultStoreDb::insertCycle(qint64 folderId, const StoredProtocol& row, qint64* cycleId)
 {
-    if (!row.data || row.state != StoredState::Protocol)
-        return true;
-    if (engine_.rowsAtOnce() > 1)
-        return insertDataAtOnce({{folderId, &row}});
     const CycleAsData& d = *row.data;
     QSqlQuery& c = prepared(kCycleInsert, [this] {
         return QStringLiteral("INSERT INTO cycles (folder_id, name, day, kind, taken_utc, utc_offset_s, station_serial, "
@@ -1444,17 +1455,64 @@ bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
     Q_ASSERT(i == kCycleBound);
     if (!run(c))
         return false;
-    qint64 cycleId = 0;
+    *cycleId = 0;
     if (next(c))
-        cycleId = c.value(0).toLongLong();
+        *cycleId = c.value(0).toLongLong();
     c.finish();
-    if (cycleId == 0) {
+    if (*cycleId == 0) {
         fault_ = StoreFault::Other;
         return false;
     }
+    return true;
+}
+
+bool ResultStoreDb::insertData(qint64 folderId, const StoredProtocol& row)
+{
+    if (!row.data || row.state != StoredState::Protocol)
+        return true;
+    if (engine_.rowsAtOnce() > 1)
+        return insertDataAtOnce({{folderId, &row}});
+    const CycleAsData& d = *row.data;
+    qint64 cycleId = 0;
+    bool direct = false;
+    if (engine_.isFile() && !insertCycleDirect(folderId, row, &cycleId, &direct))
+        return false;
+    if (!direct && !insertCycle(folderId, row, &cycleId))
+        return false;
     const std::vector<const CycleValue*> values = StoredValues(d.values);
-    constexpr int kValueWidth = 11;
-    const bool valuesStored = inRuns(values.size(), [&](size_t first, size_t count) {
+    // In a file each value refers to its kind (its name and unit) by number, and to its cycle alone.
+    std::vector<qint64> kinds(values.size(), 0);
+    if (engine_.isFile()) {
+        for (size_t k = 0; k < values.size(); ++k)
+            if ((kinds[k] = valueKind(values[k]->name, Bound(values[k]->unit))) == 0)
+                return false;
+    }
+    direct = false;
+    if (engine_.isFile() && !insertValuesDirect(cycleId, values, kinds, &direct))
+        return false;
+    const bool valuesStored = direct || inRuns(values.size(), [&](size_t first, size_t count) {
+        if (engine_.isFile()) {
+            constexpr int kRowWidth = 8;
+            QSqlQuery& q = prepared(kCycleValuesFirst + RunSlot(count), [&] {
+                return QStringLiteral("INSERT INTO cycle_value_rows (cycle_id, kind_id, value, lower_limit, upper_limit, "
+                                      "lower_warning, upper_warning, text) VALUES ")
+                       + MarkGroups(count, kRowWidth);
+            });
+            int b = 0;
+            for (size_t k = first; k < first + count; ++k) {
+                const CycleValue& v = *values[k];
+                q.bindValue(b++, cycleId);
+                q.bindValue(b++, kinds[k]);
+                q.bindValue(b++, v.value);
+                q.bindValue(b++, Figure(v.lower));
+                q.bindValue(b++, Figure(v.upper));
+                q.bindValue(b++, Figure(v.lowerWarning));
+                q.bindValue(b++, Figure(v.upperWarning));
+                q.bindValue(b++, Bound(v.text));
+            }
+            return run(q);
+        }
+        constexpr int kValueWidth = 11;
         QSqlQuery& q = prepared(kCycleValuesFirst + RunSlot(count), [&] {
             return QStringLiteral("INSERT INTO cycle_values (cycle_id, folder_id, day, name, value, unit, lower_limit, "
                                   "upper_limit, lower_warning, upper_warning, text) VALUES ")
@@ -1658,11 +1716,238 @@ bool ResultStoreDb::insertDataAtOnce(const std::vector<std::pair<qint64, const S
     return true;
 }
 
+#ifdef TORMELLE_STORE_DIRECT_VALUES
+namespace {
+
+/// The next values of a statement of the database library, bound in order (the first fault kept).
+class DirectBinder {
+public:
+    explicit DirectBinder(sqlite3_stmt* s) : s_(s) {}
+    void number(qint64 v) { note(sqlite3_bind_int64(s_, ++i_, v)); }
+    template <typename T>
+    void number(const std::optional<T>& v)
+    {
+        if (v)
+            number(static_cast<qint64>(*v));
+        else
+            none();
+    }
+    void text(const QString& t)
+    {
+        const QByteArray utf8 = t.toUtf8();
+        note(sqlite3_bind_text(s_, ++i_, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT));
+    }
+    void none() { note(sqlite3_bind_null(s_, ++i_)); }
+    int result() const { return rc_; }
+
+private:
+    void note(int rc)
+    {
+        if (rc_ == SQLITE_OK)
+            rc_ = rc;
+    }
+    sqlite3_stmt* s_;
+    int i_ = 0;
+    int rc_ = SQLITE_OK;
+};
+
+}  // namespace
+#endif
+
+bool ResultStoreDb::insertCycleDirect(qint64 folderId, const StoredProtocol& row, qint64* cycleId, bool* done)
+{
+    *done = false;
+#ifdef TORMELLE_STORE_DIRECT_VALUES
+    auto* statement = static_cast<sqlite3_stmt*>(directCycle_);
+    if (!statement) {
+        const QVariant handle = QSqlDatabase::database(connection_, false).driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            return true;
+        sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+        if (!db || sqlite3_prepare_v3(db,
+                                      "INSERT INTO cycles (folder_id, name, day, kind, taken_utc, utc_offset_s, "
+                                      "station_serial, station_caption, group_caption, program_number, program_name, "
+                                      "component, batch, part_serial, good, result_text, error_code, store_code, "
+                                      "piece_counter) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                      -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
+                       != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return true;
+        }
+        directCycle_ = statement;
+    }
+    sqlite3* db = sqlite3_db_handle(statement);
+    const CycleAsData& d = *row.data;
+    DirectBinder b(statement);
+    b.number(folderId);
+    b.text(row.name);
+    b.number(row.day);
+    b.text(d.kind == ProtocolKind::Group ? QStringLiteral("group") : QStringLiteral("cycle"));
+    if (d.takenUtc.isValid())
+        b.text(d.takenUtc.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    else
+        b.none();
+    b.number(d.utcOffsetSeconds);
+    b.text(d.stationSerial);
+    b.text(d.stationCaption);
+    b.text(d.groupCaption);
+    b.number(d.programNumber);
+    b.text(d.programName);
+    b.text(d.component);
+    b.text(d.batch);
+    b.text(d.partSerial);
+    b.number(d.good);
+    b.text(d.resultText);
+    b.number(d.errorCode);
+    b.number(d.storeCode);
+    b.number(d.pieceCounter);
+    int rc = b.result();
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (rc != SQLITE_DONE) {
+        noteFault(QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(db)),
+                            QSqlError::StatementError, QString::number(sqlite3_extended_errcode(db))));
+        return false;
+    }
+    // The row's id is the one the library just gave it on this connection.
+    *cycleId = sqlite3_last_insert_rowid(db);
+    *done = true;
+    fault_ = StoreFault::None;
+#else
+    Q_UNUSED(folderId);
+    Q_UNUSED(row);
+    Q_UNUSED(cycleId);
+#endif
+    return true;
+}
+
+void ResultStoreDb::finishDirectValues()
+{
+#ifdef TORMELLE_STORE_DIRECT_VALUES
+    sqlite3_finalize(static_cast<sqlite3_stmt*>(directValues_));
+    sqlite3_finalize(static_cast<sqlite3_stmt*>(directCycle_));
+#endif
+    directValues_ = nullptr;
+    directCycle_ = nullptr;
+}
+
+bool ResultStoreDb::insertValuesDirect(qint64 cycleId, const std::vector<const CycleValue*>& values,
+                                       const std::vector<qint64>& kinds, bool* done)
+{
+    *done = false;
+#ifdef TORMELLE_STORE_DIRECT_VALUES
+    // The values are the most rows of a cycle: added by the database library's own statement, prepared
+    // once a connection and run once a value, which spares each value the binding of the driver (a
+    // name made for every bound value). Where the driver's handle is not the library's, the driver's
+    // statements add them.
+    auto* statement = static_cast<sqlite3_stmt*>(directValues_);
+    if (!statement) {
+        const QVariant handle = QSqlDatabase::database(connection_, false).driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            return true;
+        sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+        if (!db || sqlite3_prepare_v3(db,
+                                      "INSERT INTO cycle_value_rows (cycle_id, kind_id, value, lower_limit, upper_limit, "
+                                      "lower_warning, upper_warning, text) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                                      -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
+                       != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return true;
+        }
+        directValues_ = statement;
+    }
+    sqlite3* db = sqlite3_db_handle(statement);
+    const auto figure = [&](int column, const std::optional<double>& v) {
+        return v && std::isfinite(*v) ? sqlite3_bind_double(statement, column, *v) : sqlite3_bind_null(statement, column);
+    };
+    for (size_t k = 0; k < values.size(); ++k) {
+        const CycleValue& v = *values[k];
+        const QByteArray text = v.text.toUtf8();
+        int rc = sqlite3_bind_int64(statement, 1, cycleId);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_int64(statement, 2, kinds[k]);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_double(statement, 3, v.value);
+        if (rc == SQLITE_OK)
+            rc = figure(4, v.lower);
+        if (rc == SQLITE_OK)
+            rc = figure(5, v.upper);
+        if (rc == SQLITE_OK)
+            rc = figure(6, v.lowerWarning);
+        if (rc == SQLITE_OK)
+            rc = figure(7, v.upperWarning);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_text(statement, 8, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        if (rc != SQLITE_DONE) {
+            noteFault(QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(db)),
+                                QSqlError::StatementError, QString::number(sqlite3_extended_errcode(db))));
+            return false;
+        }
+    }
+    *done = true;
+    fault_ = StoreFault::None;
+#else
+    Q_UNUSED(cycleId);
+    Q_UNUSED(values);
+    Q_UNUSED(kinds);
+#endif
+    return true;
+}
+
+qint64 ResultStoreDb::valueKind(const QString& name, const QString& unit)
+{
+    const QPair<QString, QString> key(name, unit);
+    if (!valueKindsRead_) {
+        // The kinds the store holds, read once a connection (and again after a rollback that may
+        // have taken kinds away).
+        QSqlQuery& all = prepared(kValueKinds, [] { return QStringLiteral("SELECT id, name, unit FROM value_kinds"); });
+        if (!run(all))
+            return 0;
+        valueKinds_.clear();
+        while (next(all))
+            valueKinds_.insert({all.value(1).toString(), all.value(2).toString()}, all.value(0).toLongLong());
+        all.finish();
+        valueKindsRead_ = true;
+    }
+    if (const auto it = valueKinds_.constFind(key); it != valueKinds_.constEnd())
+        return *it;
+    // A kind new to the store (another connection may have added it meanwhile).
+    QSqlQuery& add = prepared(kValueKindAdd, [] {
+        return QStringLiteral("INSERT INTO value_kinds (name, unit) VALUES (?, ?) ON CONFLICT (name, unit) DO NOTHING");
+    });
+    add.bindValue(0, name);
+    add.bindValue(1, unit);
+    if (!run(add))
+        return 0;
+    QSqlQuery& id = prepared(kValueKindId, [] { return QStringLiteral("SELECT id FROM value_kinds WHERE name = ? AND unit = ?"); });
+    id.bindValue(0, name);
+    id.bindValue(1, unit);
+    if (!run(id))
+        return 0;
+    const qint64 found = next(id) ? id.value(0).toLongLong() : 0;
+    id.finish();
+    if (found == 0) {
+        if (fault_ == StoreFault::None)
+            fault_ = StoreFault::Other;
+        return 0;
+    }
+    valueKinds_.insert(key, found);
+    return found;
+}
+
 bool ResultStoreDb::deleteData(qint64 folderId, const QString& name)
 {
     for (const auto& [slot, sql] :
-         {std::pair<int, const char*>{kDataDeleteValues, "DELETE FROM cycle_values WHERE cycle_id IN "
-                                                         "(SELECT id FROM cycles WHERE folder_id = ? AND name = ?)"},
+         {std::pair<int, const char*>{kDataDeleteValues, engine_.isFile()
+                                                             ? "DELETE FROM cycle_value_rows WHERE cycle_id IN "
+                                                               "(SELECT id FROM cycles WHERE folder_id = ? AND name = ?)"
+                                                             : "DELETE FROM cycle_values WHERE cycle_id IN "
+                                                               "(SELECT id FROM cycles WHERE folder_id = ? AND name = ?)"},
           std::pair<int, const char*>{kDataDeleteMembers, "DELETE FROM cycle_members WHERE group_id IN "
                                                           "(SELECT id FROM cycles WHERE folder_id = ? AND name = ?)"},
           std::pair<int, const char*>{kDataDeleteMemberValues, "DELETE FROM cycle_member_values WHERE group_id IN "

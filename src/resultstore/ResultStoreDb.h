@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QPair>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -310,6 +311,19 @@ private:
     /// statement).
     bool insertDataAtOnce(const std::vector<std::pair<qint64, const StoredProtocol*>>& rows);
     bool deleteData(qint64 folderId, const QString& name);
+    /// The number of a value's kind (its name and unit) in a file store, added when it is new; 0 when
+    /// the store failed.
+    qint64 valueKind(const QString& name, const QString& unit);
+    /// A file store's values of a cycle added by the database library's own statement (*done), or
+    /// nothing done where the driver's handle is not that library's (*done false); false when the store
+    /// failed.
+    bool insertValuesDirect(qint64 cycleId, const std::vector<const CycleValue*>& values,
+                            const std::vector<qint64>& kinds, bool* done);
+    void finishDirectValues();
+    /// A cycle's row (of its data) added by the driver's statement, its id read back; or by the
+    /// library's own statement in a file store where the driver's handle is that library's (*done).
+    bool insertCycle(qint64 folderId, const StoredProtocol& row, qint64* cycleId);
+    bool insertCycleDirect(qint64 folderId, const StoredProtocol& row, qint64* cycleId, bool* done);
     QString rowInsertHead() const;
     /// The folders a statement gives (its columns kFolderColumns), by path.
     void takeFolders(QSqlQuery& q, QHash<QString, StoredFolder>* out);
@@ -332,6 +346,10 @@ private:
     std::map<int, std::unique_ptr<QSqlQuery>> statements_;
     std::unique_ptr<Watch> watch_;
     std::set<int> months_;  ///< the months (yyyymm) there are tables of
+    QHash<QPair<QString, QString>, qint64> valueKinds_;  ///< a file store's kinds of values by name and unit
+    bool valueKindsRead_ = false;
+    void* directValues_ = nullptr;  ///< the library's statement that adds a value (sqlite3_stmt)
+    void* directCycle_ = nullptr;   ///< the library's statement that adds a cycle's row (sqlite3_stmt)
 };
 
 }  // namespace tormelle

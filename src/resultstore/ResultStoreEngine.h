@@ -69,7 +69,7 @@ inline constexpr IndexedColumn kIndexedColumns[] = {
 
 /// The schema version this program writes (its migrations' last number); a store of a newer version is
 /// left alone.
-inline constexpr int kResultStoreSchemaVersion = 5;
+inline constexpr int kResultStoreSchemaVersion = 6;
 /// The version of the reading of protocol files as data (CycleAsData) that rows are made with: a
 /// folder whose rows were made with an older one (0: before the store kept cycles as data) is read
 /// again, every file of it. A later reading that gives other values counts it up.

@@ -58,6 +58,16 @@ QStringList SplitSqlStatements(const QString& text)
             }
         }
         if (c == QLatin1Char(';')) {
+            // A trigger's body (BEGIN … END) holds statements of its own: the trigger ends at its END.
+            static const QRegularExpression kTrigger(QStringLiteral("^CREATE\\s+(TEMP\\s+|TEMPORARY\\s+)?TRIGGER\\b"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression kEnd(QStringLiteral("\\bEND\\s*$"), QRegularExpression::CaseInsensitiveOption);
+            const QString sofar = current.trimmed();
+            if (kTrigger.match(sofar).hasMatch() && !kEnd.match(sofar).hasMatch()) {
+                current += c;
+                ++i;
+                continue;
+            }
             flush();
             ++i;
             continue;

@@ -53,3 +53,33 @@ TEST_F(StoreCycleDataTest, TheViewsNameTheDataReadablyAndTheReadmesExampleQuerie
 {
     TheViewsNameTheDataAndTheReadmesExamplesRun();
 }
+
+// A value of a kind new to the store, added in a transaction that is rolled back, takes its kind anew
+// when it is added again: the connection's numbers of kinds never name a kind the store lost.
+TEST_F(StoreCycleDataTest, AKindOfValueLostWithARolledBackTransactionIsAddedAgain)
+{
+    const std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Sqlite);
+    ResultStoreDb db(*engine);
+    ASSERT_TRUE(db.open(config, true)) << db.faultText().toStdString();
+    const QString path = QStringLiteral("2026/1203/Shaft");
+    StoredProtocol row;
+    row.name = QStringLiteral("a.qpo");
+    row.day = 20261203;
+    CycleAsData data = HandMadeCycle(path + QStringLiteral("/a.qpo"), 10);
+    data.values.push_back({QStringLiteral("window.3.entry.y"), 7.25, QStringLiteral("daN"), 1, 9, std::nullopt,
+                           std::nullopt, QString()});
+    row.data = std::make_shared<CycleAsData>(data);
+    ASSERT_TRUE(db.beginWrite());
+    qint64 folder = db.folderId(path, row.day);
+    ASSERT_NE(folder, 0);
+    ASSERT_TRUE(db.insertRow(folder, row)) << db.faultText().toStdString();
+    db.rollback();
+    ASSERT_TRUE(db.beginWrite());
+    folder = db.folderId(path, row.day);
+    ASSERT_NE(folder, 0);
+    ASSERT_TRUE(db.insertRow(folder, row)) << db.faultText().toStdString();
+    ASSERT_TRUE(db.commit());
+    EXPECT_EQ(StoreRows(QStringLiteral("SELECT name, value, unit, lower_limit, upper_limit FROM cycle_values ORDER BY name")),
+              (QStringList{QStringLiteral("curve.peak.y|10|kN|0.5|99.5"), QStringLiteral("window.1.verdict|1|||"),
+                           QStringLiteral("window.3.entry.y|7.25|daN|1|9")}));
+}

@@ -149,6 +149,10 @@ TEST(StoreMigrations, AnSqlTextIsSplitAtTheSemicolonsOutsideQuotesBodiesAndComme
          {"CREATE FUNCTION f() RETURNS VOID AS $f$ BEGIN PERFORM 1; -- no end\n END $f$", "SELECT 2"}},
         {"SELECT '--not a comment';", {"SELECT '--not a comment'"}},
         {";;\n  ;", {}},
+        {"CREATE TRIGGER t INSTEAD OF DELETE ON v BEGIN DELETE FROM a WHERE x = OLD.x; DELETE FROM b; END;\nSELECT 3;",
+         {"CREATE TRIGGER t INSTEAD OF DELETE ON v BEGIN DELETE FROM a WHERE x = OLD.x; DELETE FROM b; END", "SELECT 3"}},
+        {"create temp trigger t after insert on a begin select 'end;'; end; SELECT 4",
+         {"create temp trigger t after insert on a begin select 'end;'; end", "SELECT 4"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SplitSqlStatements(QString::fromUtf8(c.text)), c.statements) << c.text;
@@ -292,4 +296,82 @@ TEST_F(StoreMigrationTest, AMigrationThatFailsMidwayLeavesTheStoreAtItsVersion)
     EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")), QString::number(kResultStoreSchemaVersion));
     EXPECT_EQ(SchemaOf(raw), schemaBefore);
     EXPECT_EQ(KeptRows(raw), before);
+}
+
+// A store of schema 5 whose cycles have values (names and units in every row, limits and words or none)
+// is brought to schema 6, which keeps each name and unit once: every value reads as it did, through
+// cycle_values and through the views for people, and a value deleted through cycle_values is gone.
+TEST_F(StoreMigrationTest, AStoreOfSchema5KeepsEveryValueOfItsCyclesWhenTheirNamesAndUnitsAreKeptOnce)
+{
+    const std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Sqlite);
+    {
+        ResultStoreDb db(*engine);
+        db.setMigrations(FirstMigrations(*engine, 5));
+        ASSERT_TRUE(db.open(config, true)) << db.faultText().toStdString();
+        ASSERT_EQ(db.schemaVersion(), 5);
+    }
+    const QString values = QStringLiteral("SELECT cycle_id, folder_id, day, name, value, unit, lower_limit, upper_limit, "
+                                          "lower_warning, upper_warning, text FROM cycle_values ORDER BY cycle_id, name");
+    const QString listed = QStringLiteral("SELECT * FROM cycle_value_list ORDER BY cycle_id, value_name");
+    QStringList valuesBefore;
+    QStringList listedBefore;
+    QStringList keptBefore;
+    {
+        RawStore raw(config.databasePath);
+        const QStringList statements{
+            QStringLiteral("INSERT INTO store_meta VALUES ('', 'store_line', 'L1')"),
+            QStringLiteral("INSERT INTO folders (id, line, path, day, modified, changed, stamp_state, files, unreadable, "
+                           "data_version) VALUES (7, 'L1', '2024/0101/Shaft', 20240101, 11, 12, 0, 2, 0, 1), (8, 'L1', "
+                           "'2024/0102/Door', 20240102, 11, 12, 0, 1, 0, 1)"),
+            QStringLiteral("INSERT INTO protocols (folder_id, name, kind, day, state, size, modified, changed, result, "
+                           "component, batch, part_serial, program_name, device, caption, listed) VALUES (7, 'a.qpo', 0, "
+                           "20240101, 0, 1, 2, 3, 'IO', 'Shaft', 'K', 'S1', 'Rivet', '1', 'Press', ''), (7, 'b.qpo', 0, "
+                           "20240101, 0, 1, 2, 3, 'NIO', 'Shaft', 'K', 'S2', 'Rivet', '1', 'Press', ''), (8, 'c.qpo', 0, "
+                           "20240102, 0, 1, 2, 3, 'IO', 'Door', 'K', 'S3', 'Rivet', '2', 'Press 2', '')"),
+            QStringLiteral("INSERT INTO cycles (id, folder_id, name, day, kind, taken_utc, utc_offset_s, station_serial, "
+                           "station_caption, group_caption, program_number, program_name, component, batch, part_serial, "
+                           "good, result_text, error_code, store_code, piece_counter) VALUES "
+                           "(1, 7, 'a.qpo', 20240101, 'cycle', '2024-01-01 09:00:00.000', 3600, '1', 'Press', '', 2, "
+                           "'Rivet', 'Shaft', 'K', 'S1', 1, 'IO', 0, 17, NULL), "
+                           "(2, 7, 'b.qpo', 20240101, 'cycle', '2024-01-01 09:00:01.000', 3600, '1', 'Press', '', 2, "
+                           "'Rivet', 'Shaft', 'K', 'S2', 0, 'NIO', 0, 17, NULL), "
+                           "(3, 8, 'c.qpo', 20240102, 'cycle', NULL, 0, '2', 'Press 2', '', NULL, 'Rivet', 'Door', 'K', "
+                           "'S3', 1, 'IO', NULL, NULL, 5)"),
+            // The same name in two units (two programs' units), limits of every kind, verdict words.
+            QStringLiteral("INSERT INTO cycle_values (cycle_id, folder_id, day, name, value, unit, lower_limit, upper_limit, "
+                           "lower_warning, upper_warning, text) VALUES "
+                           "(1, 7, 20240101, 'curve.peak.y', 12.5, 'kN', NULL, NULL, NULL, NULL, ''), "
+                           "(1, 7, 20240101, 'window.1.verdict', 1, '', NULL, NULL, NULL, NULL, 'IO'), "
+                           "(1, 7, 20240101, 'window.1.entry.x', 1.25, 'mm', 1, 2, NULL, NULL, ''), "
+                           "(1, 7, 20240101, 'clinch.rbd.value', 1.2, 'mm', 1, 1.5, 1.1, 1.4, ''), "
+                           "(2, 7, 20240101, 'curve.peak.y', 0.1234567890123, 'kN', NULL, NULL, NULL, NULL, ''), "
+                           "(2, 7, 20240101, 'window.1.verdict', 0, '', NULL, NULL, NULL, NULL, 'NIO'), "
+                           "(3, 8, 20240102, 'curve.peak.y', -3, 'N', NULL, NULL, NULL, NULL, ''), "
+                           "(3, 8, 20240102, 'window.1.verdict', 1, '', NULL, NULL, NULL, NULL, 'IOW')"),
+        };
+        for (const QString& s : statements)
+            ASSERT_TRUE(raw.exec(s)) << s.toStdString();
+        valuesBefore = raw.rows(values);
+        listedBefore = raw.rows(listed);
+        keptBefore = KeptRows(raw);
+        ASSERT_EQ(valuesBefore.size(), 8);
+        ASSERT_EQ(listedBefore.size(), 8);
+    }
+    {
+        ResultStoreDb db(*engine);
+        ASSERT_TRUE(db.open(config, true)) << db.faultText().toStdString();
+        EXPECT_EQ(db.schemaVersion(), kResultStoreSchemaVersion);
+    }
+    RawStore raw(config.databasePath);
+    EXPECT_EQ(raw.rows(values), valuesBefore);
+    EXPECT_EQ(raw.rows(listed), listedBefore);
+    EXPECT_EQ(KeptRows(raw), keptBefore);
+    // Each name and unit once.
+    EXPECT_EQ(raw.rows(QStringLiteral("SELECT name, unit FROM value_kinds ORDER BY name, unit")),
+              (QStringList{QStringLiteral("clinch.rbd.value|mm"), QStringLiteral("curve.peak.y|N"),
+                           QStringLiteral("curve.peak.y|kN"), QStringLiteral("window.1.entry.x|mm"),
+                           QStringLiteral("window.1.verdict|")}));
+    ASSERT_TRUE(raw.exec(QStringLiteral("DELETE FROM cycle_values WHERE cycle_id = 2 AND name = 'curve.peak.y'")));
+    EXPECT_EQ(raw.rows(values).size(), 7);
+    EXPECT_EQ(raw.value(QStringLiteral("SELECT count(*) FROM cycle_value_rows WHERE cycle_id = 2")), QStringLiteral("1"));
 }

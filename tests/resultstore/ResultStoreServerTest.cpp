@@ -1181,7 +1181,7 @@ TEST_F(ServerRetentionTest, AStoreOfSchema4WithRowsIsBroughtUpToDateAndItsOldMon
     ASSERT_TRUE(WaitForLook());
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Count(QStringLiteral("SELECT max(version) FROM store_version")), kResultStoreSchemaVersion);
-    EXPECT_EQ(kResultStoreSchemaVersion, 5);
+    EXPECT_EQ(kResultStoreSchemaVersion, 6);
     EXPECT_EQ(MonthTables(OldDays().back()), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM protocols WHERE day = %1").arg(newDay)), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM cycles WHERE day = %1").arg(newDay)), 1);
@@ -1226,4 +1226,66 @@ TEST_F(ServerRetentionTest, UnderARoleOfItsOwnALineDropsItsOldMonthsThroughTheOw
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM protocols WHERE day = %1").arg(Key(today))), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM folders WHERE line = 'L1' AND day = %1").arg(Key(OldDays().back()))), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM lines WHERE line = 'made-the-store'")), 1);
+}
+
+// A server's store of schema 5 with cycles and their values is brought to schema 6 with every row as it
+// was, read through the tables and the views; its tables of the program's own tell people which view
+// to read.
+TEST_F(ServerStoreTest, AStoreOfSchema5WithValuesIsBroughtUpToDateWithNothingLost)
+{
+    std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Postgres);
+    {
+        std::vector<StoreMigration> migrations = StoreMigrationsIn(engine->migrationsFolder());
+        migrations.resize(5);
+        ResultStoreDb db(*engine);
+        db.setMigrations(migrations);
+        ASSERT_TRUE(db.open(config, true)) << db.faultText().toStdString();
+        ASSERT_EQ(db.schemaVersion(), 5);
+        ASSERT_TRUE(db.prepareDays({20240115}));
+    }
+    QString error;
+    ASSERT_TRUE(server.admin_exec(
+        database,
+        {QStringLiteral("INSERT INTO folders (id, line, path, day, modified, changed, stamp_state, files, unreadable, "
+                        "data_version) VALUES (7001, 'L9', '2024/0115/Shaft', 20240115, 1, 2, 0, 2, 0, 1)"),
+         QStringLiteral("INSERT INTO protocols (folder_id, name, kind, day, state, size, modified, changed, result, component, "
+                        "batch, part_serial, program_name, device, caption, listed) VALUES (7001, 'a.qpo', 0, 20240115, 0, 1, "
+                        "2, 3, 'IO', 'Shaft', 'K', 'S1', 'Rivet', '1', 'Press', ''), (7001, 'b.qpo', 0, 20240115, 0, 1, 2, 3, "
+                        "'NIO', 'Shaft', 'K', 'S2', 'Rivet', '1', 'Press', '')"),
+         QStringLiteral("INSERT INTO cycles (id, folder_id, name, day, kind, taken_utc, utc_offset_s, station_serial, "
+                        "station_caption, group_caption, program_number, program_name, component, batch, part_serial, good, "
+                        "result_text, error_code, store_code, piece_counter) VALUES (901, 7001, 'a.qpo', 20240115, 'cycle', "
+                        "'2024-01-15 09:00:00+00', 3600, '1', 'Press', '', 2, 'Rivet', 'Shaft', 'K', 'S1', true, 'IO', 0, 17, "
+                        "NULL), (902, 7001, 'b.qpo', 20240115, 'cycle', NULL, 0, '1', 'Press', '', NULL, 'Rivet', 'Shaft', 'K', "
+                        "'S2', false, 'NIO', NULL, NULL, 5)"),
+         QStringLiteral("INSERT INTO cycle_values (cycle_id, folder_id, day, name, value, unit, lower_limit, upper_limit, "
+                        "lower_warning, upper_warning, text) VALUES (901, 7001, 20240115, 'curve.peak.y', 12.5, 'kN', NULL, "
+                        "NULL, NULL, NULL, ''), (901, 7001, 20240115, 'clinch.rbd.value', 1.2, 'mm', 1, 1.5, 1.1, 1.4, ''), "
+                        "(902, 7001, 20240115, 'window.1.verdict', 0, '', NULL, NULL, NULL, NULL, 'NIO')")},
+        &error))
+        << error.toStdString();
+    const QString values = QStringLiteral("SELECT cycle_id, folder_id, day, name, value, unit, lower_limit, upper_limit, "
+                                          "lower_warning, upper_warning, text FROM cycle_values ORDER BY cycle_id, name");
+    const QString listed = QStringLiteral("SELECT * FROM cycle_value_list ORDER BY cycle_id, value_name");
+    const QString cycles = QStringLiteral("SELECT * FROM cycle_results ORDER BY cycle_id");
+    const QStringList valuesBefore = server.admin_rows(database, values);
+    const QStringList listedBefore = server.admin_rows(database, listed);
+    const QStringList cyclesBefore = server.admin_rows(database, cycles);
+    ASSERT_EQ(valuesBefore.size(), 3);
+    ASSERT_EQ(listedBefore.size(), 3);
+    ASSERT_EQ(cyclesBefore.size(), 2);
+    {
+        ResultStoreDb db(*engine);
+        ASSERT_TRUE(db.open(config, true)) << db.faultText().toStdString();
+        EXPECT_EQ(db.schemaVersion(), kResultStoreSchemaVersion);
+    }
+    EXPECT_EQ(server.admin_rows(database, values), valuesBefore);
+    EXPECT_EQ(server.admin_rows(database, listed), listedBefore);
+    EXPECT_EQ(server.admin_rows(database, cycles), cyclesBefore);
+    for (const char* table : {"cycles", "cycle_values", "cycle_members", "cycle_member_values"})
+        EXPECT_TRUE(server.admin_value(database, QStringLiteral("SELECT obj_description('%1'::regclass, 'pg_class')")
+                                                     .arg(QLatin1String(table)))
+                        .toString()
+                        .contains(QStringLiteral("Read the view")))
+            << table;
 }
