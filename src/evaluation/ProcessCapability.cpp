@@ -183,7 +183,10 @@ CapabilityResult ComputeCapability(const std::vector<CapabilityPoint>& points, c
     const ChartConstants k = ChartConstantsFor(n);
     if (n == 1) {
         f.subgroups = f.count;
+        r.values.points.reserve(count);
+        r.spread.points.reserve(count);
         std::vector<double> ranges;
+        ranges.reserve(count);
         for (size_t i = 0; i < count; ++i) {
             ChartPoint p;
             p.value = points[i].value;
