@@ -326,6 +326,9 @@ void MeasureServer(int cycles)
     const int total = perLine * kLines;
     std::printf("%d cycles of %d lines stored on the server in %.1f s\n", total, kLines,
                 static_cast<double>(filling.elapsed()) / 1000.0);
+    // The server's statistics of the rows, as its autovacuum keeps them on a store in use.
+    if (!server.exec(QStringLiteral("bench_store"), {QStringLiteral("ANALYZE")}))
+        std::fprintf(stderr, "the server's statistics were not made\n");
     QStringList lines;
     for (int l = 1; l <= kLines; ++l)
         lines << QStringLiteral("line%1").arg(l);
