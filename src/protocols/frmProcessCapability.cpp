@@ -881,15 +881,12 @@ void frmProcessCapability::recompute()
         txtLower->setText(m_lowerSpec ? FigureText(*m_lowerSpec) : QString());
         txtUpper->setText(m_upperSpec ? FigureText(*m_upperSpec) : QString());
     }
-    std::vector<CapabilityPoint> points;
-    points.reserve(m_rows.size());
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        points.push_back({m_rows.value(i), m_rows.goods()[i] != 0, static_cast<int64_t>(i)});
     CapabilityRequest request;
     request.subgroupSize = txtSubgroup->value();
     request.lowerSpec = m_lowerSpec;
     request.upperSpec = m_upperSpec;
-    m_result = ComputeCapability(points, request);
+    // A cycle judged neither good nor not good counts as good (-1).
+    m_result = ComputeCapability(m_rows.values(), m_rows.goods(), request);
     drawValues();
     drawSpread();
     drawHistogram();
