@@ -3,6 +3,7 @@
 #include "resultstore/ResultStoreDb.h"
 #include "resultstore/ResultStoreEngine.h"
 
+#include <QLibrary>
 #include <QMetaObject>
 #include <QDate>
 #include <QTime>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -92,6 +94,69 @@ sqlite3* SqliteOf(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 #endif
+
+/// The few calls of libpq that a series' read on a server makes, taken from the libpq the driver
+/// loaded (each null when there is none to reach). Its results as opaque pointers.
+struct Pq {
+    using Exec = void* (*)(void*, const char*);
+    using ExecParams = void* (*)(void*, const char*, int, const unsigned*, const char* const*, const int*, const int*,
+                                 int);
+    using Status = int (*)(const void*);
+    using Count = int (*)(const void*);
+    using Value = char* (*)(const void*, int, int);
+    using Length = int (*)(const void*, int, int);
+    using IsNull = int (*)(const void*, int, int);
+    using Clear = void (*)(void*);
+    using Message = char* (*)(const void*);
+    Exec exec = nullptr;
+    ExecParams execParams = nullptr;
+    Status status = nullptr;
+    Count tuples = nullptr;
+    Value value = nullptr;
+    Length length = nullptr;
+    IsNull isNull = nullptr;
+    Clear clear = nullptr;
+    Message message = nullptr;
+    bool ok() const { return exec && execParams && status && tuples && value && length && isNull && clear && message; }
+};
+
+const Pq& PqCalls()
+{
+    static const Pq pq = [] {
+        Pq p;
+        for (const QString& name : {QStringLiteral("pq"), QStringLiteral("libpq")}) {
+            for (QLibrary* lib : {new QLibrary(name, 5), new QLibrary(name)}) {
+                p.exec = reinterpret_cast<Pq::Exec>(lib->resolve("PQexec"));
+                p.execParams = reinterpret_cast<Pq::ExecParams>(lib->resolve("PQexecParams"));
+                p.status = reinterpret_cast<Pq::Status>(lib->resolve("PQresultStatus"));
+                p.tuples = reinterpret_cast<Pq::Count>(lib->resolve("PQntuples"));
+                p.value = reinterpret_cast<Pq::Value>(lib->resolve("PQgetvalue"));
+                p.length = reinterpret_cast<Pq::Length>(lib->resolve("PQgetlength"));
+                p.isNull = reinterpret_cast<Pq::IsNull>(lib->resolve("PQgetisnull"));
+                p.clear = reinterpret_cast<Pq::Clear>(lib->resolve("PQclear"));
+                p.message = reinterpret_cast<Pq::Message>(lib->resolve("PQresultErrorMessage"));
+                delete lib;  // the library stays loaded (the driver holds it)
+                if (p.ok())
+                    return p;
+            }
+        }
+        return Pq();
+    }();
+    return pq;
+}
+
+/// libpq's connection under a Qt connection to a server (null for any other).
+void* PgConnectionOf(const QSqlDatabase& db)
+{
+    const QSqlDriver* driver = db.driver();
+    if (!driver)
+        return nullptr;
+    const QVariant handle = driver->handle();
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<void* const*>(handle.constData());
+}
 
 }  // namespace
 
@@ -433,7 +498,106 @@ bool ReadValueSeries(ResultStoreDb& db, const ValueSeriesQuery& query, ValueSeri
             return fail(rc);
     } else
 #endif
-    {
+    if (void* pg = PgConnectionOf(connection); pg && PqCalls().ok()) {
+        // A server through libpq's own calls: the rows through a cursor, some thousands at a time, each
+        // row's columns as text read here (no variant or text of Qt's made for each row, and never
+        // more than a batch of rows held by the client library).
+        const Pq& pq = PqCalls();
+        constexpr int kTuplesOk = 2;
+        constexpr int kCommandOk = 1;
+        QString fault;
+        const auto run = [&](void* result, int expected) {
+            if (!result) {
+                fault = QStringLiteral("no answer");
+                return false;
+            }
+            const bool good = pq.status(result) == expected;
+            if (!good)
+                fault = QString::fromUtf8(pq.message(result)).trimmed();
+            pq.clear(result);
+            return good;
+        };
+        // The statement with libpq's marks ($1 …) for Qt's.
+        QByteArray text;
+        int mark = 0;
+        for (const QChar c : sql) {
+            if (c == u'?')
+                text += '$' + QByteArray::number(++mark);
+            else
+                text += QString(c).toUtf8();
+        }
+        QList<QByteArray> values;
+        values << query.valueName.toUtf8();
+        for (const QVariant& b : w.binds)
+            values << b.toString().toUtf8();
+        if (last)
+            values << QByteArray::number(query.lastCycles);
+        std::vector<const char*> pointers;
+        for (const QByteArray& v : values)
+            pointers.push_back(v.constData());
+        bool ok = run(pq.exec(pg, "BEGIN"), kCommandOk);
+        ok = ok
+             && run(pq.execParams(pg, ("DECLARE tormelle_series NO SCROLL CURSOR FOR " + text).constData(),
+                                  static_cast<int>(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0),
+                    kCommandOk);
+        QByteArray serial, caption, unit;
+        uint32_t source = 0;
+        bool hasSource = false;
+        std::optional<double> lower, upper;
+        while (ok) {
+            void* result = pq.exec(pg, "FETCH FORWARD 20000 FROM tormelle_series");
+            if (!result || pq.status(result) != kTuplesOk) {
+                ok = run(result, kTuplesOk);
+                break;
+            }
+            const int rows = pq.tuples(result);
+            const auto bytes = [&](int row, int column) {
+                return QByteArrayView(pq.value(result, row, column), pq.length(result, row, column));
+            };
+            const auto maybe = [&](int row, int column) {
+                return pq.isNull(result, row, column) ? std::nullopt
+                                                      : std::optional<double>(std::strtod(pq.value(result, row, column), nullptr));
+            };
+            for (int r = 0; r < rows; ++r) {
+                const std::optional<double> rowLower = maybe(r, 9);
+                const std::optional<double> rowUpper = maybe(r, 10);
+                if (!hasSource || bytes(r, 6) != serial || bytes(r, 7) != caption || bytes(r, 8) != unit
+                    || rowLower != lower || rowUpper != upper) {
+                    serial = bytes(r, 6).toByteArray();
+                    caption = bytes(r, 7).toByteArray();
+                    unit = bytes(r, 8).toByteArray();
+                    lower = rowLower;
+                    upper = rowUpper;
+                    source = out->sourceIndex(ValueSeries::Source{QString::fromUtf8(serial), QString::fromUtf8(caption),
+                                                                  QString::fromUtf8(unit), lower, upper});
+                    hasSource = true;
+                }
+                out->m_ids.push_back(std::strtoll(pq.value(result, r, 0), nullptr, 10));
+                out->m_ms.push_back(std::strtoll(pq.value(result, r, 1), nullptr, 10));
+                out->m_values.push_back(std::strtod(pq.value(result, r, 2), nullptr));
+                out->m_good.push_back(pq.isNull(result, r, 3) ? int8_t(-1)
+                                      : pq.value(result, r, 3)[0] == 't' ? int8_t(1)
+                                                                         : int8_t(0));
+                out->m_folder.push_back(folderOf(std::strtoll(pq.value(result, r, 4), nullptr, 10)));
+                out->m_source.push_back(source);
+                out->m_nameAt.push_back(static_cast<uint32_t>(out->m_names.size()));
+                out->m_names.append(bytes(r, 5));
+                out->m_names.append('\0');
+            }
+            pq.clear(result);
+            if (rows == 0)
+                break;
+        }
+        if (!ok) {
+            pq.clear(pq.exec(pg, "ROLLBACK"));
+            db.noteFault(QSqlError(QStringLiteral("ReadValueSeries"), fault, QSqlError::StatementError));
+            return false;
+        }
+        if (!run(pq.exec(pg, "COMMIT"), kCommandOk)) {
+            db.noteFault(QSqlError(QStringLiteral("ReadValueSeries"), fault, QSqlError::StatementError));
+            return false;
+        }
+    } else {
         QSqlQuery q(connection);
         q.setForwardOnly(true);
         if (!q.prepare(sql)) {
