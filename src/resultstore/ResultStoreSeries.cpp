@@ -23,6 +23,11 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+
+#if !defined(Q_OS_WIN)
+#include <cerrno>
+#include <poll.h>
+#endif
 #include <utility>
 
 #if defined(TORMELLE_SERIES_SQLITE_DIRECT)
@@ -95,6 +100,7 @@ sqlite3* SqliteOf(const QSqlDatabase& db)
 }
 #endif
 
+#if !defined(Q_OS_WIN)
 /// The few calls of libpq that a series' read on a server makes, taken from the libpq the driver
 /// loaded (each null when there is none to reach). Its results as opaque pointers.
 struct Pq {
@@ -108,6 +114,13 @@ struct Pq {
     using IsNull = int (*)(const void*, int, int);
     using Clear = void (*)(void*);
     using Message = char* (*)(const void*);
+    using Send = int (*)(void*, const char*);
+    using SendParams = int (*)(void*, const char*, int, const unsigned*, const char* const*, const int*, const int*,
+                               int);
+    using Socket = int (*)(const void*);
+    using Consume = int (*)(void*);
+    using Busy = int (*)(void*);
+    using Next = void* (*)(void*);
     Exec exec = nullptr;
     ExecParams execParams = nullptr;
     Status status = nullptr;
@@ -117,7 +130,17 @@ struct Pq {
     IsNull isNull = nullptr;
     Clear clear = nullptr;
     Message message = nullptr;
-    bool ok() const { return exec && execParams && status && tuples && value && length && isNull && clear && message; }
+    Send send = nullptr;
+    SendParams sendParams = nullptr;
+    Socket socket = nullptr;
+    Consume consume = nullptr;
+    Busy busy = nullptr;
+    Next next = nullptr;
+    bool ok() const
+    {
+        return status && tuples && value && length && isNull && clear && message && send && sendParams && socket
+               && consume && busy && next;
+    }
 };
 
 const Pq& PqCalls()
@@ -135,6 +158,12 @@ const Pq& PqCalls()
                 p.isNull = reinterpret_cast<Pq::IsNull>(lib->resolve("PQgetisnull"));
                 p.clear = reinterpret_cast<Pq::Clear>(lib->resolve("PQclear"));
                 p.message = reinterpret_cast<Pq::Message>(lib->resolve("PQresultErrorMessage"));
+                p.send = reinterpret_cast<Pq::Send>(lib->resolve("PQsendQuery"));
+                p.sendParams = reinterpret_cast<Pq::SendParams>(lib->resolve("PQsendQueryParams"));
+                p.socket = reinterpret_cast<Pq::Socket>(lib->resolve("PQsocket"));
+                p.consume = reinterpret_cast<Pq::Consume>(lib->resolve("PQconsumeInput"));
+                p.busy = reinterpret_cast<Pq::Busy>(lib->resolve("PQisBusy"));
+                p.next = reinterpret_cast<Pq::Next>(lib->resolve("PQgetResult"));
                 delete lib;  // the library stays loaded (the driver holds it)
                 if (p.ok())
                     return p;
@@ -157,6 +186,42 @@ void* PgConnectionOf(const QSqlDatabase& db)
         return nullptr;
     return *static_cast<void* const*>(handle.constData());
 }
+
+/// The result of the statement just sent, its answer waited for at most `limitMs` at a time (a server
+/// that is paused answers nothing, and nothing else ends such a wait); null with `fault` set when there
+/// is none. The caller clears it.
+void* AwaitResult(const Pq& pq, void* pg, int limitMs, QString* fault)
+{
+    void* kept = nullptr;
+    for (;;) {
+        while (pq.busy(pg)) {
+            pollfd look{pq.socket(pg), POLLIN, 0};
+            const int n = ::poll(&look, 1, limitMs);
+            if (n == 0) {
+                *fault = QStringLiteral("no answer from the server");
+                if (kept)
+                    pq.clear(kept);
+                return nullptr;
+            }
+            if ((n < 0 && errno != EINTR) || (n > 0 && !pq.consume(pg))) {
+                *fault = QStringLiteral("the connection to the server failed");
+                if (kept)
+                    pq.clear(kept);
+                return nullptr;
+            }
+        }
+        void* result = pq.next(pg);
+        if (!result) {
+            if (!kept)
+                *fault = QStringLiteral("no answer from the server");
+            return kept;
+        }
+        if (kept)
+            pq.clear(kept);
+        kept = result;
+    }
+}
+#endif
 
 }  // namespace
 
@@ -498,6 +563,7 @@ bool ReadValueSeries(ResultStoreDb& db, const ValueSeriesQuery& query, ValueSeri
             return fail(rc);
     } else
 #endif
+#if !defined(Q_OS_WIN)
     if (void* pg = PgConnectionOf(connection); pg && PqCalls().ok()) {
         // A server through libpq's own calls: the rows through a cursor, some thousands at a time, each
         // row's columns as text read here (no variant or text of Qt's made for each row, and never
@@ -506,9 +572,16 @@ bool ReadValueSeries(ResultStoreDb& db, const ValueSeriesQuery& query, ValueSeri
         constexpr int kTuplesOk = 2;
         constexpr int kCommandOk = 1;
         QString fault;
+        const int limitMs = std::max(1000, db.config_.server.noAnswerMs);
+        const auto exec = [&](const char* statement) {
+            return pq.send(pg, statement) ? AwaitResult(pq, pg, limitMs, &fault) : nullptr;
+        };
+        bool lost = false;  ///< a statement without an answer: the connection is made anew
         const auto run = [&](void* result, int expected) {
             if (!result) {
-                fault = QStringLiteral("no answer");
+                lost = true;
+                if (fault.isEmpty())
+                    fault = QStringLiteral("the statement could not be sent to the server");
                 return false;
             }
             const bool good = pq.status(result) == expected;
@@ -535,17 +608,20 @@ bool ReadValueSeries(ResultStoreDb& db, const ValueSeriesQuery& query, ValueSeri
         std::vector<const char*> pointers;
         for (const QByteArray& v : values)
             pointers.push_back(v.constData());
-        bool ok = run(pq.exec(pg, "BEGIN"), kCommandOk);
+        bool ok = run(exec("BEGIN"), kCommandOk);
+        const QByteArray declare = "DECLARE tormelle_series NO SCROLL CURSOR FOR " + text;
         ok = ok
-             && run(pq.execParams(pg, ("DECLARE tormelle_series NO SCROLL CURSOR FOR " + text).constData(),
-                                  static_cast<int>(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0),
+             && run(pq.sendParams(pg, declare.constData(), static_cast<int>(pointers.size()), nullptr, pointers.data(),
+                                  nullptr, nullptr, 0)
+                        ? AwaitResult(pq, pg, limitMs, &fault)
+                        : nullptr,
                     kCommandOk);
         QByteArray serial, caption, unit;
         uint32_t source = 0;
         bool hasSource = false;
         std::optional<double> lower, upper;
         while (ok) {
-            void* result = pq.exec(pg, "FETCH FORWARD 20000 FROM tormelle_series");
+            void* result = exec("FETCH FORWARD 20000 FROM tormelle_series");
             if (!result || pq.status(result) != kTuplesOk) {
                 ok = run(result, kTuplesOk);
                 break;
@@ -588,16 +664,20 @@ bool ReadValueSeries(ResultStoreDb& db, const ValueSeriesQuery& query, ValueSeri
             if (rows == 0)
                 break;
         }
+        if (ok)
+            ok = run(exec("COMMIT"), kCommandOk);
+        else if (!lost)
+            run(exec("ROLLBACK"), kCommandOk);
         if (!ok) {
-            pq.clear(pq.exec(pg, "ROLLBACK"));
-            db.noteFault(QSqlError(QStringLiteral("ReadValueSeries"), fault, QSqlError::StatementError));
+            // A connection that lost its answer is taken for one whose server is away (the reader
+            // opens it anew).
+            db.noteFault(QSqlError(QStringLiteral("ReadValueSeries"), fault,
+                                   lost ? QSqlError::ConnectionError : QSqlError::StatementError));
             return false;
         }
-        if (!run(pq.exec(pg, "COMMIT"), kCommandOk)) {
-            db.noteFault(QSqlError(QStringLiteral("ReadValueSeries"), fault, QSqlError::StatementError));
-            return false;
-        }
-    } else {
+    } else
+#endif
+    {
         QSqlQuery q(connection);
         q.setForwardOnly(true);
         if (!q.prepare(sql)) {
