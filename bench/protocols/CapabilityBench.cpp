@@ -36,6 +36,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QSet>
 #include <QTimer>
 #include <QDateTime>
 #include <QDir>
@@ -429,6 +430,16 @@ void MeasureLive(int roundSeconds)
     // file was written it is shown.
     frmProcessCapability* w = nullptr;
     qint64 seen = 0;
+    // The files the window has shown: a file the store reads again (its folder looked at once more)
+    // comes back with a new id, and is no new cycle.
+    QSet<QString> shownFiles;
+    const auto takeShown = [&] {
+        const ValueSeries& rows = w->rows();
+        for (size_t i = 0; i < rows.size(); ++i)
+            shownFiles.insert(rows.file(i));
+        seen = std::max(seen, rows.highestCycleId());
+    };
+    int again = 0;
     std::vector<double> latencies;
     QTimer look;
     look.setInterval(20);
@@ -438,10 +449,18 @@ void MeasureLive(int roundSeconds)
         const ValueSeries& rows = w->rows();
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         qint64 highest = seen;
-        for (size_t i = rows.size(); i > 0 && rows.cycleId(i - 1) > seen; --i) {
-            const QFileInfo file(QDir(dataDir).filePath(rows.file(i - 1)));
-            latencies.push_back(static_cast<double>(now - file.lastModified().toMSecsSinceEpoch()) / 1000.0);
+        for (size_t i = rows.size(); i > 0; --i) {
+            if (rows.cycleId(i - 1) <= seen)
+                continue;
             highest = std::max(highest, rows.cycleId(i - 1));
+            const QString name = rows.file(i - 1);
+            if (shownFiles.contains(name)) {
+                ++again;
+                continue;
+            }
+            shownFiles.insert(name);
+            const QFileInfo file(QDir(dataDir).filePath(name));
+            latencies.push_back(static_cast<double>(now - file.lastModified().toMSecsSinceEpoch()) / 1000.0);
         }
         seen = highest;
     });
@@ -459,9 +478,9 @@ void MeasureLive(int roundSeconds)
                 w->chkLive_Click();
                 QTest::mouseClick(w->cmdShow, Qt::LeftButton);
                 WaitFor([&] { return !w->reading() && !w->rows().empty(); });
-                seen = w->rows().highestCycleId();
+                takeShown();
                 bench::RunEventsFor(2000);  // its first look, before the measured time
-                seen = std::max(seen, w->rows().highestCycleId());
+                takeShown();
             }
             const double c0 = ProcessCpuSeconds();
             QElapsedTimer clock;
@@ -487,9 +506,9 @@ void MeasureLive(int roundSeconds)
     const double with = wallWith > 0 ? cpuWith / wallWith : -1;
     const double without = wallWithout > 0 ? cpuWithout / wallWithout : -1;
     std::sort(latencies.begin(), latencies.end());
-    std::printf("%lld cycles written; %zu new cycles shown by the window: after their files by %.2f s (median), "
-                "%.2f s (95 %%), %.2f s at most\n",
-                static_cast<long long>(delivered), latencies.size(),
+    std::printf("%lld cycles written; %zu new cycles shown by the window (%d files stored again besides): after "
+                "their files by %.2f s (median), %.2f s (95 %%), %.2f s at most\n",
+                static_cast<long long>(delivered), latencies.size(), again,
                 latencies.empty() ? -1.0 : latencies[latencies.size() / 2],
                 latencies.empty() ? -1.0 : latencies[latencies.size() * 95 / 100],
                 latencies.empty() ? -1.0 : latencies.back());

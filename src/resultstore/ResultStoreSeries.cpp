@@ -608,7 +608,9 @@ bool ReadValueSeries(ResultStoreDb& db, const ValueSeriesQuery& query, ValueSeri
         std::vector<const char*> pointers;
         for (const QByteArray& v : values)
             pointers.push_back(v.constData());
-        bool ok = run(exec("BEGIN"), kCommandOk);
+        // The cursor's plan made for all of its rows (a cursor's is made for its first tenth by default,
+        // which walks the cycles by time with a look-up of each one's value).
+        bool ok = run(exec("BEGIN"), kCommandOk) && run(exec("SET LOCAL cursor_tuple_fraction = 1.0"), kCommandOk);
         const QByteArray declare = "DECLARE tormelle_series NO SCROLL CURSOR FOR " + text;
         ok = ok
              && run(pq.sendParams(pg, declare.constData(), static_cast<int>(pointers.size()), nullptr, pointers.data(),
@@ -621,7 +623,7 @@ bool ReadValueSeries(ResultStoreDb& db, const ValueSeriesQuery& query, ValueSeri
         bool hasSource = false;
         std::optional<double> lower, upper;
         while (ok) {
-            void* result = exec("FETCH FORWARD 20000 FROM tormelle_series");
+            void* result = exec("FETCH FORWARD 10000 FROM tormelle_series");
             if (!result || pq.status(result) != kTuplesOk) {
                 ok = run(result, kTuplesOk);
                 break;
