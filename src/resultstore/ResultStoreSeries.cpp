@@ -121,6 +121,7 @@ struct Pq {
     using Consume = int (*)(void*);
     using Busy = int (*)(void*);
     using Next = void* (*)(void*);
+    using SingleRow = int (*)(void*);
     Exec exec = nullptr;
     ExecParams execParams = nullptr;
     Status status = nullptr;
@@ -136,10 +137,11 @@ struct Pq {
     Consume consume = nullptr;
     Busy busy = nullptr;
     Next next = nullptr;
+    SingleRow singleRow = nullptr;
     bool ok() const
     {
-        return status && tuples && value && length && isNull && clear && message && send && sendParams && socket
-               && consume && busy && next;
+        return status && tuples && value && length && isNull && clear && message && sendParams && socket && consume
+               && busy && next && singleRow;
     }
 };
 
@@ -164,6 +166,7 @@ const Pq& PqCalls()
                 p.consume = reinterpret_cast<Pq::Consume>(lib->resolve("PQconsumeInput"));
                 p.busy = reinterpret_cast<Pq::Busy>(lib->resolve("PQisBusy"));
                 p.next = reinterpret_cast<Pq::Next>(lib->resolve("PQgetResult"));
+                p.singleRow = reinterpret_cast<Pq::SingleRow>(lib->resolve("PQsetSingleRowMode"));
                 delete lib;  // the library stays loaded (the driver holds it)
                 if (p.ok())
                     return p;
@@ -187,39 +190,20 @@ void* PgConnectionOf(const QSqlDatabase& db)
     return *static_cast<void* const*>(handle.constData());
 }
 
-/// The result of the statement just sent, its answer waited for at most `limitMs` at a time (a server
-/// that is paused answers nothing, and nothing else ends such a wait); null with `fault` set when there
-/// is none. The caller clears it.
-void* AwaitResult(const Pq& pq, void* pg, int limitMs, QString* fault)
+/// The next result of the statement sent (null after the last), its answer waited for at most
+/// `limitMs` at a time (a server that is paused answers nothing, and nothing else ends such a wait);
+/// `lost` set when none came in time or the connection failed. The caller clears it.
+void* NextResult(const Pq& pq, void* pg, int limitMs, bool* lost)
 {
-    void* kept = nullptr;
-    for (;;) {
-        while (pq.busy(pg)) {
-            pollfd look{pq.socket(pg), POLLIN, 0};
-            const int n = ::poll(&look, 1, limitMs);
-            if (n == 0) {
-                *fault = QStringLiteral("no answer from the server");
-                if (kept)
-                    pq.clear(kept);
-                return nullptr;
-            }
-            if ((n < 0 && errno != EINTR) || (n > 0 && !pq.consume(pg))) {
-                *fault = QStringLiteral("the connection to the server failed");
-                if (kept)
-                    pq.clear(kept);
-                return nullptr;
-            }
+    while (pq.busy(pg)) {
+        pollfd look{pq.socket(pg), POLLIN, 0};
+        const int n = ::poll(&look, 1, limitMs);
+        if (n == 0 || (n < 0 && errno != EINTR) || (n > 0 && !pq.consume(pg))) {
+            *lost = true;
+            return nullptr;
         }
-        void* result = pq.next(pg);
-        if (!result) {
-            if (!kept)
-                *fault = QStringLiteral("no answer from the server");
-            return kept;
-        }
-        if (kept)
-            pq.clear(kept);
-        kept = result;
     }
+    return pq.next(pg);
 }
 #endif
 
@@ -565,31 +549,15 @@ bool ReadValueSeries(ResultStoreDb& db, const ValueSeriesQuery& query, ValueSeri
 #endif
 #if !defined(Q_OS_WIN)
     if (void* pg = PgConnectionOf(connection); pg && PqCalls().ok()) {
-        // A server through libpq's own calls: the rows through a cursor, some thousands at a time, each
-        // row's columns as text read here (no variant or text of Qt's made for each row, and never
-        // more than a batch of rows held by the client library).
+        // A server through libpq's own calls: the rows as the server sends them, one result a row, each
+        // row's columns read as text here (no variant or text of Qt's made for each row, and the
+        // client library never holding more than a row).
         const Pq& pq = PqCalls();
         constexpr int kTuplesOk = 2;
-        constexpr int kCommandOk = 1;
-        QString fault;
+        constexpr int kSingleTuple = 9;
         const int limitMs = std::max(1000, db.config_.server.noAnswerMs);
-        const auto exec = [&](const char* statement) {
-            return pq.send(pg, statement) ? AwaitResult(pq, pg, limitMs, &fault) : nullptr;
-        };
-        bool lost = false;  ///< a statement without an answer: the connection is made anew
-        const auto run = [&](void* result, int expected) {
-            if (!result) {
-                lost = true;
-                if (fault.isEmpty())
-                    fault = QStringLiteral("the statement could not be sent to the server");
-                return false;
-            }
-            const bool good = pq.status(result) == expected;
-            if (!good)
-                fault = QString::fromUtf8(pq.message(result)).trimmed();
-            pq.clear(result);
-            return good;
-        };
+        QString fault;
+        bool lost = false;  ///< no answer in time, or the connection failed: it is made anew
         // The statement with libpq's marks ($1 …) for Qt's.
         QByteArray text;
         int mark = 0;
@@ -608,35 +576,39 @@ bool ReadValueSeries(ResultStoreDb& db, const ValueSeriesQuery& query, ValueSeri
         std::vector<const char*> pointers;
         for (const QByteArray& v : values)
             pointers.push_back(v.constData());
-        // The cursor's plan made for all of its rows (a cursor's is made for its first tenth by default,
-        // which walks the cycles by time with a look-up of each one's value).
-        bool ok = run(exec("BEGIN"), kCommandOk) && run(exec("SET LOCAL cursor_tuple_fraction = 1.0"), kCommandOk);
-        const QByteArray declare = "DECLARE tormelle_series NO SCROLL CURSOR FOR " + text;
-        ok = ok
-             && run(pq.sendParams(pg, declare.constData(), static_cast<int>(pointers.size()), nullptr, pointers.data(),
-                                  nullptr, nullptr, 0)
-                        ? AwaitResult(pq, pg, limitMs, &fault)
-                        : nullptr,
-                    kCommandOk);
+        bool ok = pq.sendParams(pg, text.constData(), static_cast<int>(pointers.size()), nullptr, pointers.data(),
+                                nullptr, nullptr, 0)
+                  && pq.singleRow(pg);
+        if (!ok) {
+            lost = true;
+            fault = QStringLiteral("the statement could not be sent to the server");
+        }
         QByteArray serial, caption, unit;
         uint32_t source = 0;
         bool hasSource = false;
         std::optional<double> lower, upper;
-        while (ok) {
-            void* result = exec("FETCH FORWARD 10000 FROM tormelle_series");
-            if (!result || pq.status(result) != kTuplesOk) {
-                ok = run(result, kTuplesOk);
+        while (!lost) {
+            void* result = NextResult(pq, pg, limitMs, &lost);
+            if (!result)
                 break;
+            const int status = pq.status(result);
+            if (status != kSingleTuple && status != kTuplesOk) {
+                if (ok)
+                    fault = QString::fromUtf8(pq.message(result)).trimmed();
+                ok = false;
+                pq.clear(result);
+                continue;  // the results up to the last are taken
             }
             const int rows = pq.tuples(result);
             const auto bytes = [&](int row, int column) {
                 return QByteArrayView(pq.value(result, row, column), pq.length(result, row, column));
             };
             const auto maybe = [&](int row, int column) {
-                return pq.isNull(result, row, column) ? std::nullopt
-                                                      : std::optional<double>(std::strtod(pq.value(result, row, column), nullptr));
+                return pq.isNull(result, row, column)
+                           ? std::nullopt
+                           : std::optional<double>(std::strtod(pq.value(result, row, column), nullptr));
             };
-            for (int r = 0; r < rows; ++r) {
+            for (int r = 0; r < rows && ok; ++r) {
                 const std::optional<double> rowLower = maybe(r, 9);
                 const std::optional<double> rowUpper = maybe(r, 10);
                 if (!hasSource || bytes(r, 6) != serial || bytes(r, 7) != caption || bytes(r, 8) != unit
@@ -663,13 +635,12 @@ bool ReadValueSeries(ResultStoreDb& db, const ValueSeriesQuery& query, ValueSeri
                 out->m_names.append('\0');
             }
             pq.clear(result);
-            if (rows == 0)
-                break;
         }
-        if (ok)
-            ok = run(exec("COMMIT"), kCommandOk);
-        else if (!lost)
-            run(exec("ROLLBACK"), kCommandOk);
+        if (lost) {
+            ok = false;
+            if (fault.isEmpty())
+                fault = QStringLiteral("no answer from the server");
+        }
         if (!ok) {
             // A connection that lost its answer is taken for one whose server is away (the reader
             // opens it anew).
