@@ -440,6 +440,7 @@ void MeasureLive(int roundSeconds)
         seen = std::max(seen, rows.highestCycleId());
     };
     int again = 0;
+    bool counting = false;  ///< in the measured time of a round with the window (not while it opens)
     std::vector<double> latencies;
     QTimer look;
     look.setInterval(20);
@@ -459,6 +460,8 @@ void MeasureLive(int roundSeconds)
                 continue;
             }
             shownFiles.insert(name);
+            if (!counting)
+                continue;  // a cycle written before the window was opened, stored meanwhile
             const QFileInfo file(QDir(dataDir).filePath(name));
             latencies.push_back(static_cast<double>(now - file.lastModified().toMSecsSinceEpoch()) / 1000.0);
         }
@@ -479,8 +482,9 @@ void MeasureLive(int roundSeconds)
                 QTest::mouseClick(w->cmdShow, Qt::LeftButton);
                 WaitFor([&] { return !w->reading() && !w->rows().empty(); });
                 takeShown();
-                bench::RunEventsFor(2000);  // its first look, before the measured time
+                bench::RunEventsFor(2000);  // its first looks, before the measured time
                 takeShown();
+                counting = true;
             }
             const double c0 = ProcessCpuSeconds();
             QElapsedTimer clock;
@@ -493,6 +497,7 @@ void MeasureLive(int roundSeconds)
             std::printf("  round %d %s the window: %.2f s of CPU in %.1f s (%.2f %% of a core)\n", pair + 1,
                         withWindow ? "with" : "without", cpu, wall, cpu / wall * 100);
             if (withWindow) {
+                counting = false;
                 w->cmdClose_Click();
                 w = nullptr;
                 QCoreApplication::processEvents();

@@ -7,7 +7,7 @@
 // maximum, not-good count and share), a figure that cannot be computed shown as "–" with its reason.
 // The arithmetic is ProcessCapability's; the store is read on a thread of the window's own
 // (ResultStoreSeriesReader), so neither the window nor measurement mode waits on it. Live, the window
-// asks the store every half second for the cycles stored since its last read. A click on a point opens its
+// asks the store every second for the cycles stored since its last read. A click on a point opens its
 // cycle's protocol (a subgroup's cycles) in the protocol viewer. Print, PDF and CSV of what it charts.
 // Not modal: measurement mode runs on beside it.
 
@@ -44,8 +44,8 @@ class frmProcessCapability : public FormDialog {
 public:
     static constexpr int kDesignWidth = 15000;   ///< outer size at design [twips]
     static constexpr int kDesignHeight = 10500;
-    static constexpr int kLiveMs = 500;          ///< the live look for new cycles
-    static constexpr int kLiveBatchMs = 300;     ///< the longest a file waits for its batch while live
+    static constexpr int kLiveMs = 1000;         ///< the live look for new cycles
+    static constexpr int kLiveBatchMs = 500;     ///< the longest a file waits for its batch while live
     static constexpr int kMostLastCycles = 1000000;
     /// The figures' rows of grdFigures.
     enum FigureRow : int {
