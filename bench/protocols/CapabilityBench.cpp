@@ -27,6 +27,7 @@
 #include "resultstore/ResultStoreDb.h"
 #include "resultstore/ResultStoreEngine.h"
 #include "resultstore/ResultStoreSeries.h"
+#include "resultstore/ResultStoreWriter.h"
 #include "resultstore/modResultStore.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modText.h"
@@ -487,15 +488,18 @@ void MeasureLive(int roundSeconds)
                 counting = true;
             }
             const double c0 = ProcessCpuSeconds();
+            const qint64 writer0 = store.writer() ? store.writer()->cpuMicroseconds() : 0;
             QElapsedTimer clock;
             clock.start();
             bench::RunEventsFor(roundSeconds * 1000);
             const double cpu = ProcessCpuSeconds() - c0;
+            const double writerCpu =
+                static_cast<double>((store.writer() ? store.writer()->cpuMicroseconds() : 0) - writer0) / 1e6;
             const double wall = static_cast<double>(clock.elapsed()) / 1000.0;
             (withWindow ? cpuWith : cpuWithout) += cpu;
             (withWindow ? wallWith : wallWithout) += wall;
-            std::printf("  round %d %s the window: %.2f s of CPU in %.1f s (%.2f %% of a core)\n", pair + 1,
-                        withWindow ? "with" : "without", cpu, wall, cpu / wall * 100);
+            std::printf("  round %d %s the window: %.2f s of CPU in %.1f s (%.2f %% of a core; the store's writer %.2f s)\n",
+                        pair + 1, withWindow ? "with" : "without", cpu, wall, cpu / wall * 100, writerCpu);
             if (withWindow) {
                 counting = false;
                 w->cmdClose_Click();
