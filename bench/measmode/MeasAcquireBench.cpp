@@ -29,6 +29,7 @@
 
 #include "support/BenchGoals.h"
 #include "support/BenchMain.h"
+#include "support/LevelThreeLine.h"
 #include "support/ProtocolActions.h"
 #include "support/SimulatorProcess.h"
 #include "support/UdpStationBench.h"
@@ -75,9 +76,6 @@ using namespace tormelle;
 
 namespace {
 
-constexpr int kPoints = 4000;
-constexpr int kEnvelopePoints = 200;
-
 using bench::StationAddress;
 
 QTemporaryDir* folders = nullptr;
@@ -86,37 +84,15 @@ QTemporaryDir* folders = nullptr;
 double ThreadCpuSeconds() { return bench::CpuSeconds(RUSAGE_THREAD); }
 double ProcessCpuSeconds() { return bench::CpuSeconds(RUSAGE_SELF); }
 
-/// A level-3 program: an envelope of 200 points and three windows.
-void PrepareProgram(sim::InstrumentStation* s)
-{
-    s->setEnvelope(1, kEnvelopePoints);
-    s->setParameter(1, "HXGR", "10.000,90.000,0.500,99.500");
-    s->setParameter(1, "HDEY", "1.000");
-    s->setParameter("HERG", "IO");
-    const char* types[] = {"ONLINE", "BLOCK", "DURCH"};
-    for (int w = 1; w <= 3; ++w) {
-        const QByteArray n = " " + QByteArray::number(w);
-        s->setParameter(1, "FTYP" + n, types[w - 1]);
-        s->setParameter(1, "FGRZ" + n, QByteArray::number(20 * w) + ".000," + QByteArray::number(20 * w + 10)
-                                             + ".000,0.000,200.000");
-    }
-}
-
-QString SerialOf(int station) { return QString::number(30000001 + station); }
+QString SerialOf(int station) { return bench::LevelThreeSerialOf(station); }
 
 /// `stations` level-3 stations of the simulator program on a free port, each finishing a cycle every
 /// `periodMs` (0: only when told), station i of n i/n of a period after the first.
 bool StartStations(bench::SimulatorProcess& simulator, int stations, int periodMs, quint16* port,
                    const QStringList& extra = {})
 {
-    *port = bench::FreeStationPort(stations, false);
-    const QString parameters = folders->filePath(QStringLiteral("level3.txt"));
-    if (*port == 0 || !bench::SimulatorProcess::WriteParameterSet(parameters, PrepareProgram))
-        return false;
-    QList<bench::SimStationEntry> entries;
-    for (int i = 0; i < stations; ++i)
-        entries.append({SerialOf(i), StationAddress(i), *port, kPoints, periodMs, periodMs * i / stations, parameters});
-    return simulator.start(entries, extra);
+    return bench::StartLevelThreeStations(simulator, folders->filePath(QStringLiteral("level3.txt")), stations,
+                                          periodMs, port, extra);
 }
 
 RecordingMeasWindow recordingWindow;
@@ -125,34 +101,7 @@ QList<int> delivered;  ///< cycles handed to the data actions, per station
 /// The program's settings for `stations` level-3 stations on `port`, each its own device slot.
 void SetUpProgram(quint16 port, int stations)
 {
-    resetDeviceList();
-    resetDeviceListView();
-    AppSettings& s = appSettings();
-    s.intPort = kPortEthernet;
-    s.lngIpPort = port;
-    s.bytEncryptIpCommands = 0;
-    s.intTimeoutRetries = 1;
-    s.sngUdpTimeout = 5000;
-    s.sngTimeoutFactor = 1.0f;
-    s.intSpsPort = 0;
-    s.lngPriority = 1;  // normal priority, as the baseline runs
-    CommContext& ctx = commContext();
-    ctx.strAdapterIp = QStringLiteral("127.0.0.1");
-    ctx.intReportTimeouts = 0;
-    setEthernetLink(CreateEthernetTransport());
-    for (int i = 0; i < stations; ++i) {
-        sub_DeviceAddSlot();
-        DeviceSlot& d = deviceList().slot(i);
-        d.intAddress = static_cast<int16_t>(i + 1);
-        d.strIpAddress = StationAddress(i);
-        d.strSerialNo = SerialOf(i);
-        d.strVersion = QStringLiteral("201203");
-        d.strCaption = QStringLiteral("Station %1").arg(i + 1);
-        d.bytDataCollectIO = 3;
-        d.bytDataCollectNIO = 3;
-        sub_DeviceListAddRowForSlot(static_cast<int16_t>(i), true);
-    }
-    deviceListView().intSelected = 0;
+    bench::SetUpLevelThreeLine(port, stations);
     delivered = QList<int>(stations, 0);
 }
 
@@ -273,23 +222,11 @@ BENCHMARK(BM_OneLevelThreeCycle)->Unit(benchmark::kMillisecond)->Iterations(1);
 /// The measurement window writes every cycle's protocol into the data folder of that name.
 void UseMeasWindowWithProtocols(const QString& dataName = QStringLiteral("data"))
 {
-    bench::WriteEveryCycleProtocol(folders->filePath(dataName),
-                                   [](int16_t, int16_t station) { ++delivered[station]; });
-    MeasModeHooks& hooks = measModeHooks();
-    hooks.loadMeasWindow = [] { frmMeas::Load(); };
-    hooks.unloadMeasWindow = [] {
-        if (frmMeas* f = frmMeas::instance())
-            f->Form_Unload();
-    };
+    bench::UseMeasWindowWithProtocols(folders->filePath(dataName),
+                                      [](int16_t, int16_t station) { ++delivered[station]; });
 }
 
-/// Ends measurement mode as the window's end button does.
-void EndMeasMode()
-{
-    if (frmMeas* f = frmMeas::instance())
-        f->cmdMeas->click();
-    bench::RunEventsUntil([] { return frmMeas::instance() == nullptr; }, 30000);
-}
+using bench::EndMeasMode;
 
 /// The results store over a data folder of the benchmark's (its own line).
 ResultStoreConfig BenchStoreConfig(const QString& dataName)

@@ -23,6 +23,7 @@
 // figures need a quiet machine.
 
 #include "StoreBenchShared.h"
+#include "support/PgBenchServer.h"
 
 #include "toolbox/AppPaths.h"
 #include "toolbox/modText.h"
@@ -38,128 +39,13 @@
 
 using namespace tormelle;
 using namespace tormelle::storebench;
+using tormelle::bench::BenchServer;
+using tormelle::bench::ServerOfEnvironment;
 
 namespace {
 
 constexpr int kLines = 8;
 const char* const kChildOption = "--line";
-
-/// The throwaway server: started with the object, stopped (its folder removed) with it.
-class BenchServer {
-public:
-    BenchServer()
-    {
-        QProcess p;
-        p.start(QStringLiteral(TORMELLE_PG_TEST_SERVER), {QStringLiteral("start")});
-        if (!p.waitForFinished(180000) || p.exitCode() != 0) {
-            std::fprintf(stderr, "the server did not start: %s\n", p.readAllStandardError().constData());
-            return;
-        }
-        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-            const int eq = line.indexOf('=');
-            if (!line.startsWith("export ") || eq < 0)
-                continue;
-            const QByteArray key = line.mid(7, eq - 7);
-            QString value = QString::fromLocal8Bit(line.mid(eq + 1)).trimmed();
-            if (value.startsWith(QLatin1Char('\'')))
-                value = value.mid(1, value.size() - 2);
-            if (key == "TORMELLE_TEST_PG_DIR")
-                dir = value;
-            else if (key == "TORMELLE_TEST_PG_PORT")
-                port = value.toInt();
-            else if (key == "TORMELLE_TEST_PG_ADMIN")
-                admin = value;
-        }
-    }
-    ~BenchServer()
-    {
-        if (!dir.isEmpty())
-            run("stop");
-    }
-    BenchServer(const BenchServer&) = delete;
-    BenchServer& operator=(const BenchServer&) = delete;
-
-    bool started() const { return !dir.isEmpty() && port > 0 && !admin.isEmpty(); }
-    /// pause, resume, stop (scripts/pg-test-server).
-    bool run(const char* command) const
-    {
-        QProcess p;
-        p.start(QStringLiteral(TORMELLE_PG_TEST_SERVER), {QLatin1String(command), dir});
-        return p.waitForFinished(120000) && p.exitCode() == 0;
-    }
-    /// Runs statements as the administrator (over the server's unix socket); false at the first failure.
-    bool exec(const QString& database, const QStringList& statements) const
-    {
-        return withAdmin(database, [&](QSqlDatabase& db) {
-            for (const QString& sql : statements) {
-                QSqlQuery q(db);
-                if (!q.exec(sql)) {
-                    std::fprintf(stderr, "%s: %s\n", qPrintable(sql.left(200)), qPrintable(q.lastError().text()));
-                    return false;
-                }
-            }
-            return true;
-        });
-    }
-    /// The rows of a query as the administrator.
-    QList<QVariantList> rows(const QString& database, const QString& sql) const
-    {
-        QList<QVariantList> out;
-        withAdmin(database, [&](QSqlDatabase& db) {
-            QSqlQuery q(db);
-            if (!q.exec(sql)) {
-                std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
-                return false;
-            }
-            while (q.next()) {
-                QVariantList r;
-                for (int i = 0; i < q.record().count(); ++i)
-                    r << q.value(i);
-                out << r;
-            }
-            return true;
-        });
-        return out;
-    }
-
-    QString dir;
-    int port = 0;
-    QString admin;
-
-private:
-    bool withAdmin(const QString& database, const std::function<bool(QSqlDatabase&)>& f) const
-    {
-        const QString name = QStringLiteral("bench-admin");
-        bool ok = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            db.setHostName(dir);
-            db.setPort(port);
-            db.setUserName(admin);
-            db.setDatabaseName(database);
-            if (db.open())
-                ok = f(db);
-            else
-                std::fprintf(stderr, "admin connection: %s\n", qPrintable(db.lastError().text()));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return ok;
-    }
-};
-
-/// The store's server as the children find it: the port, database and role in the environment, the
-/// password in the password file (PGPASSFILE) the parent wrote.
-ResultStoreServer ServerOfEnvironment()
-{
-    ResultStoreServer s;
-    s.host = QStringLiteral("127.0.0.1");
-    s.port = qEnvironmentVariableIntValue("TORMELLE_BENCH_PG_PORT");
-    s.database = qEnvironmentVariable("TORMELLE_BENCH_PG_DATABASE");
-    s.user = qEnvironmentVariable("TORMELLE_BENCH_PG_ROLE");
-    s.sslMode = QStringLiteral("disable");
-    return s;
-}
 
 ResultStoreConfig ServerConfig(const QString& root, const QString& line)
 {
@@ -637,26 +523,10 @@ int main(int argc, char** argv)
     if (!server.started())
         return 1;
     // A role of the store's own, its password in a password file of this run's own.
-    const QString role = QStringLiteral("bench_store");
     const QString database = QStringLiteral("bench_store");
-    const QString password = QString::number(QRandomGenerator::system()->generate64(), 36);
-    if (!server.exec(QStringLiteral("postgres"), {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(role, password),
-                                                  QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(database, role)}))
-        return 1;
     QTemporaryDir tmp;
-    const QString passFile = tmp.path() + QStringLiteral("/pgpass");
-    {
-        QFile f(passFile);
-        if (!f.open(QIODevice::WriteOnly))
-            return 1;
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        f.write(QStringLiteral("127.0.0.1:%1:%2:%3:%4\n").arg(server.port).arg(database, role, password).toUtf8());
-    }
-    qputenv("PGPASSFILE", QFile::encodeName(passFile));
-    qunsetenv("PGPASSWORD");
-    qputenv("TORMELLE_BENCH_PG_PORT", QByteArray::number(server.port));
-    qputenv("TORMELLE_BENCH_PG_DATABASE", database.toUtf8());
-    qputenv("TORMELLE_BENCH_PG_ROLE", role.toUtf8());
+    if (!server.makeStoreRole(database, tmp.path()))
+        return 1;
     CountNotices();
 
     // TORMELLE_BENCH_SERVER_PARTS names the parts to run ("bc": the line's CPU and the pause); all by default.

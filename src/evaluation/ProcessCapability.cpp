@@ -18,6 +18,20 @@ double C4(int n)
     return std::sqrt(2.0 / (m - 1.0)) * std::exp(std::lgamma(m / 2.0) - std::lgamma((m - 1.0) / 2.0));
 }
 
+/// The values and judgements of the points, as CapabilityPoints or as two arrays.
+struct PointsView {
+    const CapabilityPoint* points = nullptr;
+    const double* values = nullptr;
+    const int8_t* goods = nullptr;  ///< 0: not good (anything else: good)
+    size_t count = 0;
+    double value(size_t i) const { return points ? points[i].value : values[i]; }
+    bool good(size_t i) const { return points ? points[i].good : goods[i] != 0; }
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+};
+
+PointsView ViewOf(const std::vector<CapabilityPoint>& points) { return {points.data(), nullptr, nullptr, points.size()}; }
+
 struct Moments {
     double mean = 0;
     double sd = 0;  // sample standard deviation (n - 1); 0 for one value
@@ -26,15 +40,15 @@ struct Moments {
 };
 
 // Two passes: the mean first, then the squares of the deviations from it (no cancellation).
-Moments MomentsOf(const std::vector<CapabilityPoint>& points, size_t first, size_t count)
+Moments MomentsOf(const PointsView& points, size_t first, size_t count)
 {
     Moments m;
     if (count == 0)
         return m;
     double sum = 0;
-    m.minimum = m.maximum = points[first].value;
+    m.minimum = m.maximum = points.value(first);
     for (size_t i = first; i < first + count; ++i) {
-        const double v = points[i].value;
+        const double v = points.value(i);
         sum += v;
         m.minimum = std::min(m.minimum, v);
         m.maximum = std::max(m.maximum, v);
@@ -43,7 +57,7 @@ Moments MomentsOf(const std::vector<CapabilityPoint>& points, size_t first, size
     if (count > 1) {
         double squares = 0;
         for (size_t i = first; i < first + count; ++i) {
-            const double d = points[i].value - m.mean;
+            const double d = points.value(i) - m.mean;
             squares += d * d;
         }
         m.sd = std::sqrt(squares / static_cast<double>(count - 1));
@@ -117,15 +131,19 @@ void MarkChartRules(ControlChart& chart)
             runSide = side;
             runStart = i;
         }
-        if (runSide != 0 && i - runStart + 1 >= 7) {
+        // The seventh point of a run marks the six before it; each point after only itself.
+        if (runSide != 0 && i - runStart + 1 == 7) {
             for (int j = runStart; j <= i; ++j)
                 chart.points[static_cast<size_t>(j)].inRunOfSeven = true;
+        } else if (runSide != 0 && i - runStart + 1 > 7) {
+            p.inRunOfSeven = true;
         }
     }
 }
 
-Histogram MakeHistogram(const std::vector<CapabilityPoint>& points, int classes, std::optional<double> mean,
-                        std::optional<double> sigma)
+namespace {
+
+Histogram HistogramOf(const PointsView& points, int classes, std::optional<double> mean, std::optional<double> sigma)
 {
     Histogram h;
     if (points.empty())
@@ -143,8 +161,8 @@ Histogram MakeHistogram(const std::vector<CapabilityPoint>& points, int classes,
         h.width = (m.maximum - m.minimum) / k;
         h.first = m.minimum;
         h.counts.assign(static_cast<size_t>(k), 0);
-        for (const CapabilityPoint& p : points) {
-            int c = static_cast<int>(std::floor((p.value - h.first) / h.width));
+        for (size_t i = 0; i < points.size(); ++i) {
+            int c = static_cast<int>(std::floor((points.value(i) - h.first) / h.width));
             c = std::clamp(c, 0, k - 1);  // the largest value belongs to the last class
             ++h.counts[static_cast<size_t>(c)];
         }
@@ -159,15 +177,15 @@ Histogram MakeHistogram(const std::vector<CapabilityPoint>& points, int classes,
     return h;
 }
 
-CapabilityResult ComputeCapability(const std::vector<CapabilityPoint>& points, const CapabilityRequest& request)
+CapabilityResult CapabilityOf(const PointsView& points, const CapabilityRequest& request)
 {
     CapabilityResult r;
     CapabilityFigures& f = r.figures;
     const int n = std::clamp(request.subgroupSize, kCapabilityMinSubgroup, kCapabilityMaxSubgroup);
     const size_t count = points.size();
     f.count = static_cast<int>(count);
-    for (const CapabilityPoint& p : points)
-        f.notGood += p.good ? 0 : 1;
+    for (size_t i = 0; i < count; ++i)
+        f.notGood += points.good(i) ? 0 : 1;
     if (count == 0) {
         for (Figure* x : {&f.mean, &f.sigmaWithin, &f.sigmaOverall, &f.minimum, &f.maximum, &f.notGoodShare})
             *x = Figure::none(MissingReason::TooFewValues);
@@ -183,24 +201,26 @@ CapabilityResult ComputeCapability(const std::vector<CapabilityPoint>& points, c
     const ChartConstants k = ChartConstantsFor(n);
     if (n == 1) {
         f.subgroups = f.count;
-        std::vector<double> ranges;
+        r.values.points.reserve(count);
+        r.spread.points.reserve(count);
+        double rangeSum = 0;
         for (size_t i = 0; i < count; ++i) {
             ChartPoint p;
-            p.value = points[i].value;
+            p.value = points.value(i);
             p.firstIndex = static_cast<int>(i);
-            p.notGood = !points[i].good;
+            p.notGood = !points.good(i);
             r.values.points.push_back(p);
             if (i > 0) {
                 ChartPoint mr;
-                mr.value = std::abs(points[i].value - points[i - 1].value);
+                mr.value = std::abs(points.value(i) - points.value(i - 1));
                 mr.firstIndex = static_cast<int>(i - 1);
-                mr.notGood = !points[i].good || !points[i - 1].good;
+                mr.notGood = !points.good(i) || !points.good(i - 1);
                 r.spread.points.push_back(mr);
-                ranges.push_back(mr.value);
+                rangeSum += mr.value;
             }
         }
-        if (!ranges.empty()) {
-            const double mrBar = Mean(ranges);
+        if (count > 1) {
+            const double mrBar = rangeSum / static_cast<double>(count - 1);
             f.sigmaWithin = Figure::of(mrBar / k.d2);
             r.spread.centre = mrBar;
             r.spread.lowerLimit = std::max(0.0, 1.0 - 3.0 * k.d3 / k.d2) * mrBar;
@@ -222,7 +242,7 @@ CapabilityResult ComputeCapability(const std::vector<CapabilityPoint>& points, c
             p.value = m.mean;
             p.firstIndex = static_cast<int>(first);
             for (size_t i = first; i < first + static_cast<size_t>(n); ++i)
-                p.notGood = p.notGood || !points[i].good;
+                p.notGood = p.notGood || !points.good(i);
             r.values.points.push_back(p);
             ChartPoint s = p;
             s.value = request.withinFrom == WithinFrom::Range ? m.maximum - m.minimum : m.sd;
@@ -265,8 +285,27 @@ CapabilityResult ComputeCapability(const std::vector<CapabilityPoint>& points, c
     f.cpk = Centred(request, f.mean, f.sigmaWithin);
     f.pp = Potential(request, f.sigmaOverall);
     f.ppk = Centred(request, f.mean, f.sigmaOverall);
-    r.histogram = MakeHistogram(points, 0, f.mean.value, f.sigmaOverall.value);
+    r.histogram = HistogramOf(points, 0, f.mean.value, f.sigmaOverall.value);
     return r;
+}
+
+}  // namespace
+
+Histogram MakeHistogram(const std::vector<CapabilityPoint>& points, int classes, std::optional<double> mean,
+                        std::optional<double> sigma)
+{
+    return HistogramOf(ViewOf(points), classes, mean, sigma);
+}
+
+CapabilityResult ComputeCapability(const std::vector<CapabilityPoint>& points, const CapabilityRequest& request)
+{
+    return CapabilityOf(ViewOf(points), request);
+}
+
+CapabilityResult ComputeCapability(const std::vector<double>& values, const std::vector<int8_t>& goods,
+                                   const CapabilityRequest& request)
+{
+    return CapabilityOf({nullptr, values.data(), goods.data(), std::min(values.size(), goods.size())}, request);
 }
 
 std::vector<ColumnExtent> MinMaxPerColumn(const std::vector<ChartPoint>& points, int columns)

@@ -112,6 +112,10 @@ struct CapabilityResult {
 /// Computes the charts and figures of the points (in their order). A last subgroup that is not
 /// whole is left out of the charts and of σ within, not of the overall figures.
 CapabilityResult ComputeCapability(const std::vector<CapabilityPoint>& points, const CapabilityRequest& request);
+/// The same of values and their judgements held apart (0: not good; anything else: good), as a series
+/// of a million cycles holds them.
+CapabilityResult ComputeCapability(const std::vector<double>& values, const std::vector<int8_t>& goods,
+                                   const CapabilityRequest& request);
 
 /// Marks the rules on a chart whose limits are set: beyond a limit, and runs of seven or more
 /// consecutive points strictly on one side of the centre line (a point on the line ends a run).

@@ -14,6 +14,7 @@
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
 #include "resultstore/ResultStoreDb.h"
+#include "resultstore/ResultStoreWriter.h"
 #include "resultstore/modResultStore.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
@@ -209,6 +210,54 @@ void AddLevel(CWGraph* g, double x0, double x1, double y, int32_t colour, int16_
     p.PlotXvsY(std::vector<double>{x0, x1}, std::vector<double>{y, y});
 }
 
+/// The marks of the points of a chart (their number from 1, `offset` added) that `marked` picks: each
+/// where there are fewer than pixel columns, else in each column the first, the lowest and the highest
+/// (one mark drawn over another shows nothing more).
+template <typename Picked>
+void MarksOf(const std::vector<ChartPoint>& points, int columns, double offset, Picked marked, std::vector<double>* x,
+             std::vector<double>* y)
+{
+    const bool thin = static_cast<int>(points.size()) > std::max(columns, 1);
+    int column = -1;
+    size_t first = 0;
+    size_t low = 0;
+    size_t high = 0;
+    const auto put = [&](size_t i) {
+        x->push_back(static_cast<double>(i + 1) + offset);
+        y->push_back(points[i].value);
+    };
+    const auto flush = [&] {
+        if (column < 0)
+            return;
+        put(first);
+        if (low != first)
+            put(low);
+        if (high != first && high != low)
+            put(high);
+    };
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (!marked(points[i]))
+            continue;
+        if (!thin) {
+            put(i);
+            continue;
+        }
+        const int c = static_cast<int>(static_cast<double>(i) * columns / static_cast<double>(points.size()));
+        if (c != column) {
+            flush();
+            column = c;
+            first = low = high = i;
+        } else {
+            if (points[i].value < points[low].value)
+                low = i;
+            if (points[i].value > points[high].value)
+                high = i;
+        }
+    }
+    if (thin)
+        flush();
+}
+
 /// Marks as a plot of points only.
 void AddMarks(CWGraph* g, const std::vector<double>& x, const std::vector<double>& y, int32_t colour, int16_t style)
 {
@@ -223,7 +272,7 @@ void AddMarks(CWGraph* g, const std::vector<double>& x, const std::vector<double
 
 /// The chart's points as one plot: each point where they are few, the least and largest value of each
 /// pixel column where they are many (a point's X is its number, from 1).
-void AddSeries(CWGraph* g, const std::vector<ChartPoint>& points, int columns)
+void AddSeries(CWGraph* g, const std::vector<ChartPoint>& points, int columns, double offset = 0)
 {
     std::vector<double> x;
     std::vector<double> y;
@@ -231,15 +280,15 @@ void AddSeries(CWGraph* g, const std::vector<ChartPoint>& points, int columns)
         x.reserve(points.size());
         y.reserve(points.size());
         for (size_t i = 0; i < points.size(); ++i) {
-            x.push_back(static_cast<double>(i + 1));
+            x.push_back(static_cast<double>(i + 1) + offset);
             y.push_back(points[i].value);
         }
     } else {
         for (const ColumnExtent& c : MinMaxPerColumn(points, columns)) {
             const bool minFirst = c.minimumIndex <= c.maximumIndex;
-            x.push_back((minFirst ? c.minimumIndex : c.maximumIndex) + 1.0);
+            x.push_back((minFirst ? c.minimumIndex : c.maximumIndex) + 1.0 + offset);
             y.push_back(minFirst ? c.minimum : c.maximum);
-            x.push_back((minFirst ? c.maximumIndex : c.minimumIndex) + 1.0);
+            x.push_back((minFirst ? c.maximumIndex : c.minimumIndex) + 1.0 + offset);
             y.push_back(minFirst ? c.maximum : c.minimum);
         }
     }
@@ -531,6 +580,7 @@ frmProcessCapability::~frmProcessCapability()
 {
     // The reader's thread ends (the piece that runs is waited for) while this window still stands.
     m_reader.reset();
+    hurryWriter(false);
 }
 
 frmProcessCapability* frmProcessCapability::instance() { return OpenWindow(); }
@@ -725,7 +775,7 @@ void frmProcessCapability::cmdShow_Click()
     const int serial = ++m_readSerial;
     setStatus(fkt_SystemGetText(kTextReading));
     m_reader->post(this, [this, q, serial](ResultStoreDb* db, const QString& fault) -> std::function<void()> {
-        auto rows = std::make_shared<std::vector<ValueSeriesRow>>();
+        auto rows = std::make_shared<ValueSeries>();
         const bool ok = db && ReadValueSeries(*db, q, rows.get());
         const QString words = db ? db->faultText() : fault;
         return [this, q, serial, rows, ok, words] {
@@ -737,10 +787,10 @@ void frmProcessCapability::cmdShow_Click()
             }
             m_shown = q;
             m_rows = std::move(*rows);
-            m_lastCycleId = 0;
-            for (const ValueSeriesRow& r : m_rows)
-                m_lastCycleId = std::max(m_lastCycleId, r.cycleId);
+            rows->clear();
+            m_lastCycleId = m_rows.highestCycleId();
             recompute();
+            chkLive_Click();
         };
     });
     chkLive_Click();
@@ -748,10 +798,26 @@ void frmProcessCapability::cmdShow_Click()
 
 void frmProcessCapability::chkLive_Click()
 {
-    if (chkLive->isChecked() && m_reader)
+    const bool live = chkLive->isChecked() && m_reader;
+    if (live)
         timLive->start();
     else
         timLive->stop();
+    hurryWriter(live && !m_shown.valueName.isEmpty());
+}
+
+void frmProcessCapability::hurryWriter(bool hurry)
+{
+    // In the program that writes the store, a new cycle's file waits for the files that follow it
+    // before its batch is written (a few seconds): while the window follows the cycles, the batches
+    // are written sooner, so that a cycle is shown within two seconds of its file.
+    if (hurry == m_hurriesWriter)
+        return;
+    ResultStoreWriter* writer = ResultStore::instance().writer();
+    if (!writer)
+        return;
+    writer->setBatchMs(hurry ? kLiveBatchMs : ResultStoreWriter::kBatchMs);
+    m_hurriesWriter = hurry;
 }
 
 void frmProcessCapability::timLive_Timer()
@@ -765,31 +831,25 @@ void frmProcessCapability::timLive_Timer()
             readChoices();
         return;
     }
+    // The rows stored since the last read, whatever their number: the window keeps the last cycles
+    // itself (a query for the last N cycles would walk the store's cycles by time for its few new).
     ValueSeriesQuery q = m_shown;
     q.afterCycleId = m_lastCycleId;
+    q.lastCycles = 0;
     const int serial = m_readSerial;
     m_reader->post(this, [this, q, serial](ResultStoreDb* db, const QString&) -> std::function<void()> {
-        auto rows = std::make_shared<std::vector<ValueSeriesRow>>();
+        auto rows = std::make_shared<ValueSeries>();
         const bool ok = db && ReadValueSeries(*db, q, rows.get());
         return [this, serial, rows, ok] {
             if (serial != m_readSerial || !ok || rows->empty())
                 return;  // a store away now is tried again at the next look
             // A file stored again (its row made anew) replaces its earlier value.
-            QSet<QString> files;
-            for (const ValueSeriesRow& r : *rows)
-                files.insert(r.line + QLatin1Char('|') + r.file);
-            m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
-                                        [&](const ValueSeriesRow& r) { return files.contains(r.line + QLatin1Char('|') + r.file); }),
-                         m_rows.end());
-            for (ValueSeriesRow& r : *rows) {
-                m_lastCycleId = std::max(m_lastCycleId, r.cycleId);
-                m_rows.push_back(std::move(r));
-            }
-            std::stable_sort(m_rows.begin(), m_rows.end(), [](const ValueSeriesRow& a, const ValueSeriesRow& b) {
-                return a.takenUtc < b.takenUtc;
-            });
-            if (m_shown.lastCycles > 0 && m_rows.size() > static_cast<size_t>(m_shown.lastCycles))
-                m_rows.erase(m_rows.begin(), m_rows.end() - m_shown.lastCycles);
+            m_rows.dropFilesOf(*rows);
+            m_lastCycleId = std::max(m_lastCycleId, rows->highestCycleId());
+            m_rows.append(*rows);
+            m_rows.sortByTime();
+            if (m_shown.lastCycles > 0)
+                m_rows.keepLast(static_cast<size_t>(m_shown.lastCycles));
             recompute();
         };
     });
@@ -814,22 +874,19 @@ void frmProcessCapability::recompute()
         // The program's limits of the newest cycle that has them.
         m_lowerSpec.reset();
         m_upperSpec.reset();
-        for (auto it = m_rows.rbegin(); it != m_rows.rend() && !m_lowerSpec && !m_upperSpec; ++it) {
-            m_lowerSpec = it->lowerLimit;
-            m_upperSpec = it->upperLimit;
+        for (size_t i = m_rows.size(); i > 0 && !m_lowerSpec && !m_upperSpec; --i) {
+            m_lowerSpec = m_rows.source(i - 1).lowerLimit;
+            m_upperSpec = m_rows.source(i - 1).upperLimit;
         }
         txtLower->setText(m_lowerSpec ? FigureText(*m_lowerSpec) : QString());
         txtUpper->setText(m_upperSpec ? FigureText(*m_upperSpec) : QString());
     }
-    std::vector<CapabilityPoint> points;
-    points.reserve(m_rows.size());
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        points.push_back({m_rows[i].value, m_rows[i].good.value_or(true), static_cast<int64_t>(i)});
     CapabilityRequest request;
     request.subgroupSize = txtSubgroup->value();
     request.lowerSpec = m_lowerSpec;
     request.upperSpec = m_upperSpec;
-    m_result = ComputeCapability(points, request);
+    // A cycle judged neither good nor not good counts as good (-1).
+    m_result = ComputeCapability(m_rows.values(), m_rows.goods(), request);
     drawValues();
     drawSpread();
     drawHistogram();
@@ -839,8 +896,8 @@ void frmProcessCapability::recompute()
             setStatus(fkt_SystemGetText(kTextNoCycles));
     } else {
         setStatus(TextWith(kTextShown, QString::number(m_rows.size()),
-                           QLocale().toString(m_rows.front().takenUtc.toLocalTime(), QLocale::ShortFormat),
-                           QLocale().toString(m_rows.back().takenUtc.toLocalTime(), QLocale::ShortFormat)));
+                           QLocale().toString(m_rows.takenUtc(0).toLocalTime(), QLocale::ShortFormat),
+                           QLocale().toString(m_rows.takenUtc(m_rows.size() - 1).toLocalTime(), QLocale::ShortFormat)));
     }
 }
 
@@ -848,7 +905,7 @@ void frmProcessCapability::drawValues()
 {
     const int n = txtSubgroup->value();
     fraValues->setTitle(n == 1 ? fkt_SystemGetText(kTextIndividuals) : TextWith(kTextMeans, QString::number(n)));
-    const QString unit = m_rows.empty() ? QString() : m_rows.back().unit;
+    const QString unit = m_rows.empty() ? QString() : m_rows.source(m_rows.size() - 1).unit;
     const QString name = ValueNameText(m_shown.valueName.isEmpty() ? cboValue->currentData().toString() : m_shown.valueName);
     ResetGraph(graValues, fkt_SystemGetText(n == 1 ? kTextCycle : kTextSubgroupAxis),
                unit.isEmpty() ? name : name + QStringLiteral(" [") + unit + QLatin1Char(']'));
@@ -879,22 +936,10 @@ void frmProcessCapability::drawValues()
         }
     }
     std::vector<double> ngX, ngY, beyondX, beyondY, runX, runY;
-    for (size_t i = 0; i < c.points.size(); ++i) {
-        const ChartPoint& p = c.points[i];
-        const double x = static_cast<double>(i + 1);
-        if (p.notGood) {
-            ngX.push_back(x);
-            ngY.push_back(p.value);
-        }
-        if (p.beyondLimits) {
-            beyondX.push_back(x);
-            beyondY.push_back(p.value);
-        }
-        if (p.inRunOfSeven) {
-            runX.push_back(x);
-            runY.push_back(p.value);
-        }
-    }
+    const int markColumns = columns > 1 ? columns : kColumnsUnseen;
+    MarksOf(c.points, markColumns, 0, [](const ChartPoint& p) { return p.notGood; }, &ngX, &ngY);
+    MarksOf(c.points, markColumns, 0, [](const ChartPoint& p) { return p.beyondLimits; }, &beyondX, &beyondY);
+    MarksOf(c.points, markColumns, 0, [](const ChartPoint& p) { return p.inRunOfSeven; }, &runX, &runY);
     AddMarks(graValues, runX, runY, kColourRun, kMarkRun);
     AddMarks(graValues, beyondX, beyondY, kColourBeyond, kMarkBeyond);
     AddMarks(graValues, ngX, ngY, kColourNotGood, kMarkNotGood);
@@ -909,7 +954,10 @@ void frmProcessCapability::resizeEvent(QResizeEvent* event)
     FormDialog::resizeEvent(event);
     // A chart of many points is drawn for the graph's pixel columns: again at the graph's new width.
     if (m_result.values.points.size() > static_cast<size_t>(kMarkedPointsMost))
-        QTimer::singleShot(0, this, [this] { drawValues(); });
+        QTimer::singleShot(0, this, [this] {
+            drawValues();
+            drawSpread();
+        });
 }
 
 void frmProcessCapability::drawSpread()
@@ -922,17 +970,12 @@ void frmProcessCapability::drawSpread()
     const double offset = n == 1 ? 1.0 : 0.0;
     const double count = std::max<double>(1.0, static_cast<double>(m_result.values.points.size()));
     double high = 0;
-    std::vector<double> x, y;
-    for (size_t i = 0; i < c.points.size(); ++i) {
-        x.push_back(static_cast<double>(i + 1) + offset);
-        y.push_back(c.points[i].value);
-        high = std::max(high, c.points[i].value);
-    }
-    CWPlot& p = graSpread->Plots().Add();
-    p.setLineColor(kColourValues);
-    p.setPointColor(kColourValues);
-    p.setPointStyle(c.points.size() <= static_cast<size_t>(kMarkedPointsMost) ? kMarkPoint : kPointStyleNone);
-    p.PlotXvsY(x, y);
+    for (const ChartPoint& p : c.points)
+        high = std::max(high, p.value);
+    // Many points as the least and largest of each pixel column, as the value chart's.
+    const int width = graSpread->plotAreaPixels().width();
+    const int columns = width > 1 ? width : kColumnsUnseen;
+    AddSeries(graSpread, c.points, columns, offset);
     if (!c.points.empty())
         AddLevel(graSpread, 1, count, c.centre, kColourCentre, kLineSolid);
     if (c.hasLimits) {
@@ -942,11 +985,7 @@ void frmProcessCapability::drawSpread()
         high = std::max(high, c.upperLimit);
     }
     std::vector<double> bx, by;
-    for (size_t i = 0; i < c.points.size(); ++i)
-        if (c.points[i].beyondLimits) {
-            bx.push_back(x[i]);
-            by.push_back(y[i]);
-        }
+    MarksOf(c.points, columns, offset, [](const ChartPoint& p) { return p.beyondLimits; }, &bx, &by);
     AddMarks(graSpread, bx, by, kColourBeyond, kMarkBeyond);
     graSpread->Axes().Item(1).setMinimum(0.5);
     graSpread->Axes().Item(1).setMaximum(count + 0.5);
@@ -957,7 +996,7 @@ void frmProcessCapability::drawSpread()
 void frmProcessCapability::drawHistogram()
 {
     const Histogram& h = m_result.histogram;
-    const QString unit = m_rows.empty() ? QString() : m_rows.back().unit;
+    const QString unit = m_rows.empty() ? QString() : m_rows.source(m_rows.size() - 1).unit;
     ResetGraph(graHistogram, unit.isEmpty() ? fkt_SystemGetText(kTextFigureValue)
                                             : fkt_SystemGetText(kTextFigureValue) + QStringLiteral(" [") + unit + QLatin1Char(']'),
                fkt_SystemGetText(kTextCount));
@@ -1056,7 +1095,7 @@ QStringList frmProcessCapability::pointFiles(int point) const
     QStringList files;
     const auto [first, end] = pointRows(point);
     for (int i = first; i < end; ++i)
-        files << m_rows[static_cast<size_t>(i)].file;
+        files << m_rows.file(static_cast<size_t>(i));
     return files;
 }
 
@@ -1079,7 +1118,7 @@ void frmProcessCapability::openPoint(int point)
         const ResultStore& store = ResultStore::instance();
         std::vector<QStringList> cells;
         for (int i = first; i < end; ++i) {
-            const ValueSeriesRow& r = m_rows[static_cast<size_t>(i)];
+            const ValueSeriesRow r = m_rows.row(static_cast<size_t>(i));
             // Another line's files through the folder the settings name for it.
             QString folder = store.config().dataFolder;
             if (!store.config().line.isEmpty() && r.line != store.config().line && !ProtocolSearchLineFolder(r.line).isEmpty())
@@ -1103,7 +1142,7 @@ QList<QStringList> frmProcessCapability::csvRows() const
     rows << fkt_SystemGetText(kTextCsvHeader).split(QLatin1Char('|'));
     const int n = txtSubgroup->value();
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        const ValueSeriesRow& r = m_rows[i];
+        const ValueSeriesRow r = m_rows.row(i);
         rows << QStringList{r.takenUtc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
                             r.line,
                             r.stationSerial,
@@ -1238,6 +1277,7 @@ void frmProcessCapability::cmdPdf_Click() { printTo(kReportDestPdf); }
 void frmProcessCapability::cmdClose_Click()
 {
     timLive->stop();
+    hurryWriter(false);
     hide();
     deleteLater();
 }

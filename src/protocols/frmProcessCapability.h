@@ -45,6 +45,7 @@ public:
     static constexpr int kDesignWidth = 15000;   ///< outer size at design [twips]
     static constexpr int kDesignHeight = 10500;
     static constexpr int kLiveMs = 1000;         ///< the live look for new cycles
+    static constexpr int kLiveBatchMs = 500;     ///< the longest a file waits for its batch while live
     static constexpr int kMostLastCycles = 1000000;
     /// The figures' rows of grdFigures.
     enum FigureRow : int {
@@ -107,7 +108,7 @@ public:
 
     // ---- what it shows ----
     /// The rows charted, in the order of their times.
-    const std::vector<ValueSeriesRow>& rows() const { return m_rows; }
+    const ValueSeries& rows() const { return m_rows; }
     const CapabilityResult& result() const { return m_result; }
     /// The specification limits charted (typed, or the program's where the rows hold them).
     std::optional<double> lowerSpec() const { return m_lowerSpec; }
@@ -154,11 +155,13 @@ private:
     void setStatus(const QString& text);
     /// The figures' table made as wide as its texts.
     void fitFigures();
+    /// Whether the store's writer in this program writes its batches sooner (while live).
+    void hurryWriter(bool hurry);
     /// The rows of chart point `point`: first and one after the last.
     std::pair<int, int> pointRows(int point) const;
 
     std::unique_ptr<ResultStoreSeriesReader> m_reader;
-    std::vector<ValueSeriesRow> m_rows;
+    ValueSeries m_rows;
     CapabilityResult m_result;
     ValueSeriesQuery m_shown;        ///< the query of the rows shown
     qint64 m_lastCycleId = 0;        ///< the highest cycle id read
@@ -168,6 +171,7 @@ private:
     std::optional<double> m_lowerSpec;
     std::optional<double> m_upperSpec;
     QStringList m_wantedStations;    ///< stations to check once the choices come
+    bool m_hurriesWriter = false;
 };
 
 }  // namespace tormelle

@@ -89,6 +89,7 @@ inline constexpr qint64 kStampSettleNs = 2'000'000'000LL;
 
 struct ValueSeriesQuery;
 struct ValueSeriesRow;
+class ValueSeries;
 struct SeriesChoices;
 
 class ResultStoreDb {
@@ -261,7 +262,7 @@ public:
     struct Watch;
 
     // The readers of the cycles as data for charting (ResultStoreSeries.cpp).
-    friend bool ReadValueSeries(ResultStoreDb& db, const ValueSeriesQuery& query, std::vector<ValueSeriesRow>* out);
+    friend bool ReadValueSeries(ResultStoreDb& db, const ValueSeriesQuery& query, ValueSeries* out);
     friend bool ReadSeriesChoices(ResultStoreDb& db, const QStringList& lines, const QDateTime& fromUtc,
                                   const QDateTime& toUtc, SeriesChoices* out);
 

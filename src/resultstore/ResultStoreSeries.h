@@ -5,6 +5,8 @@
 // what there is to choose from (stations, programs, value names). Read on a thread of the reader's
 // own (ResultStoreSeriesReader), so that neither the window nor measurement mode waits on the store.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -47,6 +49,88 @@ struct ValueSeriesRow {
     std::optional<double> upperLimit;
 };
 
+/// The rows of a read held column by column, for series of a million cycles: a number a cycle for
+/// the id, the time, the value, the judgement, and indexes into the few folders (line and path) and
+/// sources (station, unit and limits) they share; the files' names one after the other in one block.
+/// About 40 bytes and the name's a cycle, where rows of their own would take several hundred.
+class ValueSeries {
+public:
+    struct Folder {
+        QString line;
+        QString path;
+    };
+    struct Source {
+        QString stationSerial;
+        QString stationCaption;
+        QString unit;
+        std::optional<double> lowerLimit;
+        std::optional<double> upperLimit;
+    };
+
+    size_t size() const { return m_values.size(); }
+    bool empty() const { return m_values.empty(); }
+    qint64 cycleId(size_t i) const { return m_ids[i]; }
+    /// The cycle's time [ms since 1970-01-01 UTC].
+    qint64 takenMs(size_t i) const { return m_ms[i]; }
+    QDateTime takenUtc(size_t i) const;
+    double value(size_t i) const { return m_values[i]; }
+    std::optional<bool> good(size_t i) const
+    {
+        return m_good[i] < 0 ? std::nullopt : std::optional<bool>(m_good[i] != 0);
+    }
+    const QString& line(size_t i) const { return m_folders[m_folder[i]].line; }
+    const Source& source(size_t i) const { return m_sources[m_source[i]]; }
+    /// The protocol file below the data folder ("/" separators).
+    QString file(size_t i) const;
+    /// One row whole.
+    ValueSeriesRow row(size_t i) const;
+    ValueSeriesRow back() const { return row(size() - 1); }
+    /// The values, and the judgements (1 good, 0 not good, -1 neither), in the rows' order.
+    const std::vector<double>& values() const { return m_values; }
+    const std::vector<int8_t>& goods() const { return m_good; }
+    qint64 highestCycleId() const;
+
+    void clear();
+    void reserve(size_t rows);
+    /// A row at the end (its folder and source found among those held, or added).
+    void append(qint64 cycleId, qint64 takenMs, double value, int8_t good, const Folder& folder, const Source& source,
+                QByteArrayView name);
+    void append(const ValueSeriesRow& row);
+    /// Another series' rows at the end.
+    void append(const ValueSeries& other);
+    /// Leaves out the rows of the files that `other` holds (a file stored again has a row made anew).
+    void dropFilesOf(const ValueSeries& other);
+    /// The rows in the order of their times (rows of one time in the order they stand in); nothing
+    /// done when they are in order.
+    void sortByTime();
+    /// Keeps only the last `rows` rows.
+    void keepLast(size_t rows);
+    void reverse();
+    /// The bytes the series holds.
+    size_t bytes() const;
+
+private:
+    friend bool ReadValueSeries(ResultStoreDb& db, const ValueSeriesQuery& query, ValueSeries* out);
+    /// The rows at `order` (indexes of rows), in that order.
+    void keepRows(const std::vector<uint32_t>& order);
+    uint32_t folderIndex(const Folder& folder);
+    uint32_t sourceIndex(const Source& source);
+    QByteArrayView nameView(size_t i) const;
+
+    std::vector<qint64> m_ids;
+    std::vector<qint64> m_ms;
+    std::vector<double> m_values;
+    std::vector<int8_t> m_good;
+    std::vector<uint32_t> m_folder;
+    std::vector<uint32_t> m_source;
+    std::vector<uint32_t> m_nameAt;  ///< where each row's name begins in m_names
+    QByteArray m_names;              ///< the names in UTF-8, each ended by a zero byte
+    std::vector<Folder> m_folders;
+    std::vector<Source> m_sources;
+    uint32_t m_lastFolder = 0;
+    uint32_t m_lastSource = 0;
+};
+
 /// What there is to choose from among the cycles of lines in a time range.
 struct SeriesChoices {
     struct Station {
@@ -65,6 +149,7 @@ struct SeriesChoices {
 
 /// The rows of a query in the order of the cycles' times (then of their ids). False on a failure
 /// (the connection's fault tells it).
+bool ReadValueSeries(ResultStoreDb& db, const ValueSeriesQuery& query, ValueSeries* out);
 bool ReadValueSeries(ResultStoreDb& db, const ValueSeriesQuery& query, std::vector<ValueSeriesRow>* out);
 /// The stations, programs and value names of the cycles of those lines (empty: every line) in the time
 /// range (invalid bounds: open), and every line of the store.

@@ -272,6 +272,52 @@ TEST(ProcessCapability, NotGoodCyclesAreCountedAndMarkedOnTheirPoints)
     EXPECT_EQ(r.values.points[1].firstIndex, 3);
 }
 
+TEST(ProcessCapability, ARunOfAMillionPointsOnOneSideIsMarkedWholeInOnePass)
+{
+    // A process that stays on one side of its centre line for a million cycles: each point is marked
+    // once, not the whole run again at each of its points (which would not end in hours).
+    ControlChart chart;
+    chart.centre = 0;
+    chart.points.resize(1000000);
+    for (size_t i = 0; i < chart.points.size(); ++i)
+        chart.points[i].value = 1.0 + static_cast<double>(i % 3);
+    chart.points[3].value = -1;  // a short run before it, of three points
+    MarkChartRules(chart);
+    EXPECT_FALSE(chart.points[0].inRunOfSeven);
+    EXPECT_FALSE(chart.points[2].inRunOfSeven);
+    EXPECT_FALSE(chart.points[3].inRunOfSeven);
+    size_t marked = 0;
+    for (size_t i = 4; i < chart.points.size(); ++i)
+        marked += chart.points[i].inRunOfSeven ? 1 : 0;
+    EXPECT_EQ(marked, chart.points.size() - 4);
+}
+
+TEST(ProcessCapability, ValuesAndJudgementsHeldApartGiveTheSameResultAsPoints)
+{
+    const std::vector<double> values{10.1, 9.8, 10.4, 10.0, 9.7, 10.3, 10.2, 9.9, 10.6, 10.0};
+    const std::vector<int8_t> goods{1, 0, 1, -1, 1, 1, 0, 1, 1, 1};
+    std::vector<CapabilityPoint> points = Points(values);
+    for (size_t i = 0; i < goods.size(); ++i)
+        points[i].good = goods[i] != 0;  // a cycle judged neither counts as good
+    for (int n : {1, 2, 5}) {
+        CapabilityRequest request;
+        request.subgroupSize = n;
+        request.lowerSpec = 9.0;
+        request.upperSpec = 11.0;
+        const CapabilityResult a = ComputeCapability(points, request);
+        const CapabilityResult b = ComputeCapability(values, goods, request);
+        EXPECT_EQ(a.figures.notGood, b.figures.notGood) << n;
+        EXPECT_EQ(a.figures.cpk.value, b.figures.cpk.value) << n;
+        EXPECT_EQ(a.figures.sigmaWithin.value, b.figures.sigmaWithin.value) << n;
+        ASSERT_EQ(a.values.points.size(), b.values.points.size()) << n;
+        for (size_t i = 0; i < a.values.points.size(); ++i) {
+            EXPECT_EQ(a.values.points[i].value, b.values.points[i].value) << n << " " << i;
+            EXPECT_EQ(a.values.points[i].notGood, b.values.points[i].notGood) << n << " " << i;
+        }
+        EXPECT_EQ(a.histogram.counts, b.histogram.counts) << n;
+    }
+}
+
 TEST(ProcessCapability, TheHistogramHoldsEveryValueAndItsNormalCurveTheSameMass)
 {
     std::mt19937 random(3);

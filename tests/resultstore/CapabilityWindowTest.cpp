@@ -431,4 +431,17 @@ TEST_F(CapabilityWindow, AChartOfManyCyclesIsTheLeastAndLargestValueOfEachPixelC
     EXPECT_EQ(*std::max_element(y.begin(), y.end()), w->result().figures.maximum.value.value_or(0));
     EXPECT_EQ(*std::min_element(y.begin(), y.end()), w->result().figures.minimum.value.value_or(0));
     EXPECT_EQ(Cell(w, frmProcessCapability::kRowCount), QStringLiteral("6000"));
+
+    // The moving ranges beneath, and the marks of the rules, as few as the pixel columns too.
+    const CWPlot& spread = w->graSpread->model().Plots().Item(1);
+    const int spreadColumns = w->graSpread->plotAreaPixels().width();
+    ASSERT_GT(spreadColumns, 1);
+    EXPECT_LE(spread.PointCount(), 2 * spreadColumns);
+    const std::vector<double>& ranges = spread.YData();
+    double largestRange = 0;
+    for (const ChartPoint& p : w->result().spread.points)
+        largestRange = std::max(largestRange, p.value);
+    EXPECT_EQ(*std::max_element(ranges.begin(), ranges.end()), largestRange);
+    for (int i = 1; i <= w->graValues->model().Plots().Count(); ++i)
+        EXPECT_LE(w->graValues->model().Plots().Item(i).PointCount(), 3 * columns) << i;
 }

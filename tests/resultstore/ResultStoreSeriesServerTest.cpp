@@ -24,6 +24,11 @@ TEST_F(ServerValueSeriesTest, TheRowsSinceAReadAreTheCyclesStoredAfterIt) { TheR
 
 TEST_F(ServerValueSeriesTest, TheChoicesAreThoseOfTheCyclesInTheRange) { TheChoicesAreThoseOfTheCyclesInTheRange(); }
 
+TEST_F(ServerValueSeriesTest, TheSeriesHeldColumnByColumnIsItsRowsInFewBytesEach)
+{
+    TheSeriesHeldColumnByColumnIsItsRowsInFewBytesEach();
+}
+
 TEST_F(ServerValueSeriesTest, TheReaderReadsOnAThreadOfItsOwnAndAnswersOnTheCallers)
 {
     TheReaderReadsOnAThreadOfItsOwnAndAnswersOnTheCallers();

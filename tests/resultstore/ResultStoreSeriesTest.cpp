@@ -24,6 +24,11 @@ TEST_F(StoreValueSeriesTest, TheRowsSinceAReadAreTheCyclesStoredAfterIt) { TheRo
 
 TEST_F(StoreValueSeriesTest, TheChoicesAreThoseOfTheCyclesInTheRange) { TheChoicesAreThoseOfTheCyclesInTheRange(); }
 
+TEST_F(StoreValueSeriesTest, TheSeriesHeldColumnByColumnIsItsRowsInFewBytesEach)
+{
+    TheSeriesHeldColumnByColumnIsItsRowsInFewBytesEach();
+}
+
 TEST_F(StoreValueSeriesTest, TheReaderReadsOnAThreadOfItsOwnAndAnswersOnTheCallers)
 {
     TheReaderReadsOnAThreadOfItsOwnAndAnswersOnTheCallers();

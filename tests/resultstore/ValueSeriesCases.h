@@ -97,6 +97,7 @@ protected:
             v.push_back(r.value);
         return v;
     }
+    static std::vector<double> Values(const ValueSeries& rows) { return rows.values(); }
 
     /// Ten cycles stored out of time order, a not-good one, one of another station, one of another
     /// program, one whose judgement is neither, a group protocol and a cycle whose time did not read.
@@ -237,6 +238,69 @@ protected:
         EXPECT_TRUE(choices.stations.empty());
         EXPECT_TRUE(choices.valueNames.empty());
         db.close();
+    }
+
+    /// The series held column by column is the rows read one by one, and a cycle takes some tens of
+    /// bytes of it, not the hundreds of a row of its own: a chart of a million cycles fits in memory.
+    void TheSeriesHeldColumnByColumnIsItsRowsInFewBytesEach()
+    {
+        std::vector<SeriesCycle> cycles;
+        for (int i = 0; i < 2000; ++i)
+            cycles.push_back({i, 10.0 + i % 7, i % 3 == 0 ? QStringLiteral("222") : QStringLiteral("111"), 2,
+                              i % 5 == 0 ? std::optional<bool>(false) : std::optional<bool>(true)});
+        cycles[7].good = std::nullopt;
+        Store(this->config, cycles, 0);
+        ValueSeriesQuery all;
+        all.valueName = QStringLiteral("clinch.rbd.value");
+        const std::vector<ValueSeriesRow> rows = Read(all);
+        const std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(this->config.engine);
+        ResultStoreDb db(*engine);
+        ASSERT_TRUE(db.open(this->config, false));
+        ValueSeries series;
+        ASSERT_TRUE(ReadValueSeries(db, all, &series)) << db.faultText().toStdString();
+        db.close();
+        ASSERT_EQ(series.size(), rows.size());
+        ASSERT_EQ(series.size(), 2000u);
+        const auto same = [](const ValueSeriesRow& a, const ValueSeriesRow& b) {
+            return a.cycleId == b.cycleId && a.takenUtc == b.takenUtc && a.value == b.value && a.good == b.good
+                   && a.line == b.line && a.file == b.file && a.stationSerial == b.stationSerial
+                   && a.stationCaption == b.stationCaption && a.unit == b.unit && a.lowerLimit == b.lowerLimit
+                   && a.upperLimit == b.upperLimit;
+        };
+        for (size_t i = 0; i < rows.size(); ++i)
+            ASSERT_TRUE(same(series.row(i), rows[i])) << i;
+        EXPECT_EQ(series.takenUtc(1999), SeriesStart().addSecs(60 * 1999));
+        EXPECT_EQ(series.good(7), std::nullopt);
+        EXPECT_EQ(series.good(5), std::optional<bool>(false));
+        EXPECT_LT(series.bytes() / series.size(), 64u);
+
+        // Rows appended one by one come back as they were; a file stored again replaces its row; the
+        // rows stand in the order of their times; the last ones are kept.
+        ValueSeries made;
+        for (size_t i = 0; i < 5; ++i)
+            made.append(rows[i]);
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_TRUE(same(made.row(i), rows[i])) << i;
+        ValueSeriesRow again = rows[2];
+        again.cycleId = 99999;
+        again.value = -1;
+        again.takenUtc = rows[0].takenUtc.addSecs(-60);
+        ValueSeries fresh;
+        fresh.append(again);
+        ValueSeriesRow otherLine = rows[3];
+        otherLine.line = QStringLiteral("L9");
+        fresh.append(otherLine);
+        made.dropFilesOf(fresh);
+        EXPECT_EQ(Values(made), (std::vector<double>{rows[0].value, rows[1].value, rows[3].value, rows[4].value}));
+        made.append(fresh);
+        made.sortByTime();
+        EXPECT_EQ(Values(made), (std::vector<double>{-1, rows[0].value, rows[1].value, rows[3].value, rows[3].value,
+                                                     rows[4].value}));
+        EXPECT_EQ(made.highestCycleId(), 99999);
+        EXPECT_EQ(made.row(0).file, rows[2].file);
+        made.keepLast(2);
+        EXPECT_EQ(Values(made), (std::vector<double>{rows[3].value, rows[4].value}));
+        EXPECT_TRUE(same(made.back(), rows[4]));
     }
 
     /// The reader's work runs on a thread other than the caller's, which goes on meanwhile; its answer
