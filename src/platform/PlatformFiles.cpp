@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QSettings>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdint>
@@ -230,6 +231,20 @@ bool PlatformWriteWholeFile(const QString& path, const QByteArray& bytes, QStrin
         return false;  // the unfinished save file removes its temporary file
     }
     return PlatformCommitSaveFile(file, errorText);
+}
+
+bool PlatformMakeFileOnce(const QString& path, const QByteArray& bytes)
+{
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    file.close();
+    // A rename never replaces a file that stands at the new name (on Linux through renameat2's
+    // no-replace or a hard link, on Windows through a move without replacing).
+    if (!QFile::rename(file.fileName(), path))
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
 
 PathForm PlatformPathForm()

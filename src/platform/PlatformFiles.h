@@ -29,6 +29,12 @@ bool PlatformCommitSaveFile(QSaveFile& file, QString* errorText = nullptr);
 /// cleans the folder of earlier runs' temporary files, as PlatformCommitSaveFile does.
 bool PlatformWriteWholeFile(const QString& path, const QByteArray& bytes, QString* errorText = nullptr);
 
+/// Makes the file at path with bytes only when nothing of that name is there yet, in one step: the bytes
+/// go into a temporary file beside it that takes the name only while the name is free, so that of
+/// several writers at once exactly one makes the file and every reader sees it whole or not at all.
+/// False when the name was taken (also by another writer at the same moment) or any part fails.
+bool PlatformMakeFileOnce(const QString& path, const QByteArray& bytes);
+
 /// Removes the temporary files that saves killed between writing and renaming left in the folder of
 /// `target`: "<file>.XXXXXX" (six random letters and figures, as a save names its temporary file)
 /// beside a file of that name, or beside nothing where <file> has the target's suffix (the save of a

@@ -575,10 +575,15 @@ QString DataFolderId(const QString& dataFolder, bool make)
     const QString read = problem == FileOpenProblem::None ? QString::fromLatin1(bytes).trimmed() : QString();
     if (!read.isEmpty() || !make || problem != FileOpenProblem::Missing)
         return read;
+    // Two openers of one folder at once (the writer and the build, two programs) make it at once: the
+    // first one's id stands, and the other reads it.
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!PlatformWriteWholeFile(path, id.toLatin1() + '\n'))
+    if (PlatformMakeFileOnce(path, id.toLatin1() + '\n'))
+        return id;
+    bytes.clear();
+    if (PlatformReadRegularFile(path, &bytes) != FileOpenProblem::None)
         return QString();
-    return id;
+    return QString::fromLatin1(bytes).trimmed();
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -866,6 +867,37 @@ TEST_F(ServerStoreTest, AMigrationThatFailsMidwayLeavesTheServersStoreAtItsVersi
     // And the program's own migrations open it as ever.
     ResultStoreDb db(*engine);
     EXPECT_TRUE(db.open(config, true)) << db.faultText().toStdString();
+}
+
+// The writer and the build of one program (or two programs on one data folder) that open the store
+// at once make the data folder's id at once: each must bind the line to the one id the folder keeps.
+TEST_F(ServerStoreTest, OpenersOfOneDataFolderAtOnceBindItsLineToTheOneIdItKeeps)
+{
+    std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Postgres);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir dir;
+        ResultStoreConfig c = config;
+        c.dataFolder = dir.path();
+        c.line = QStringLiteral("Together-%1").arg(round);
+        constexpr int kOpeners = 6;
+        std::atomic<int> ready{0};
+        std::vector<QString> faults(kOpeners);
+        std::vector<std::thread> openers;
+        for (int i = 0; i < kOpeners; ++i)
+            openers.emplace_back([&, i] {
+                ResultStoreDb db(*engine);
+                ready.fetch_add(1);
+                while (ready.load() < kOpeners)
+                    std::this_thread::yield();
+                if (!db.open(c, true))
+                    faults[static_cast<size_t>(i)] = db.faultText();
+            });
+        for (std::thread& t : openers)
+            t.join();
+        for (int i = 0; i < kOpeners; ++i)
+            EXPECT_TRUE(faults[static_cast<size_t>(i)].isEmpty()) << i << ": " << faults[static_cast<size_t>(i)].toStdString();
+    }
 }
 
 namespace {
