@@ -230,6 +230,19 @@ int16_t fkt_MeasFindProgramMember(int16_t station, bool roundEnds)
     return -1;
 }
 
+bool MeasGroupSendsMemberPrograms()
+{
+    const DeviceGroup& g = deviceGroup();
+    if (g.bytGroupActive != 1 || g.bytMemberCount < 2)
+        return false;
+    const int members = std::min<int>(g.bytMemberCount, static_cast<int>(g.intMemberProgram.size()));
+    for (int i = 0; i < members && i <= lastStation(); ++i) {
+        if (g.intMemberProgram[static_cast<size_t>(i)] >= 0)
+            return true;
+    }
+    return false;
+}
+
 void subMeasSendNextMemberProgram(int16_t station)
 {
     const DeviceGroup& g = deviceGroup();

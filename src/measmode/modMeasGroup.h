@@ -47,5 +47,8 @@ int16_t fkt_MeasFindProgramMember(int16_t station, bool roundEnds);
 /// to the program of the member that is measured on it next ("PRNR! <program>"; its result is not
 /// looked at).
 void subMeasSendNextMemberProgram(int16_t station);
+/// Whether the running group has members with programs of their own (members that share one
+/// instrument), so that each release is preceded by the next member's program.
+bool MeasGroupSendsMemberPrograms();
 
 }  // namespace tormelle

@@ -472,6 +472,27 @@ TEST_F(GroupRun, ASharedInstrumentStepsThroughItsMembersPrograms)
     EXPECT_EQ(measStationState().arrProgramNo(1), 7);
 }
 
+// The window's pass, as measurement mode runs in the program: the next member's program goes to the
+// shared instrument before its release there too.
+TEST_F(GroupRun, ASharedInstrumentGetsItsNextMembersProgramAlsoThroughTheWindowsPass)
+{
+    Group({0, 0}, {5, 7}, 1);
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    PlcLines();
+    Idle(1);
+    stations[0]->finishCycle();
+    QStringList sent;
+    ASSERT_TRUE(WaitUntil([&] {
+        fkt_MeasWindowPass();
+        sent += Received(stations[0]);
+        return sent.contains(QStringLiteral("REDY!"));
+    }));
+    const qsizetype ready = sent.lastIndexOf(QStringLiteral("REDY!"));
+    ASSERT_GT(ready, 0);
+    EXPECT_EQ(sent[ready - 1], QStringLiteral("PRNR! 7"));
+    EXPECT_EQ(stations[0]->program(), 7);
+}
+
 TEST_F(GroupRun, TheNextMembersProgramIsSentAgainAfterATransferFaultOrAskedBackAfterALostAcknowledgement)
 {
     Group({0, 0}, {5, 7}, 1);
