@@ -254,10 +254,14 @@ TEST_F(MeasWindow, APassDueWhileARenewalWaitsRunsAfterIt)
     ForgetReceived();
     EXPECT_EQ(fkt_CommRenewReservation(0), kLinkDone) << "the renewal got its own acknowledgement";
     // No poll comes in between. Whether the renewal also asked who holds the instrument depends on
-    // whether the late answer came within its first short wait, which a loaded machine decides.
-    const QStringList renewal = Received(first);
-    ASSERT_FALSE(renewal.isEmpty());
-    EXPECT_EQ(renewal.first(), QStringLiteral("MAST! 100"));
+    // whether the late answer came within its first short wait, which a loaded machine decides. A
+    // station's request that had left before the renewal began (the poll's "MERG?" after a "0") may
+    // arrive before it: it is no request sent inside the wait.
+    QStringList renewal = Received(first);
+    const qsizetype began = renewal.indexOf(QStringLiteral("MAST! 100"));
+    ASSERT_GE(began, 0);
+    EXPECT_LE(began, 1) << "at most the one request in flight before the renewal";
+    renewal = renewal.mid(began);
     for (const QString& request : renewal)
         EXPECT_TRUE(request == QStringLiteral("MAST! 100") || request == QStringLiteral("BUID?"))
             << "no poll inside the renewal's wait: " << request.toStdString();
