@@ -239,7 +239,8 @@ protected:
         this->StartStore(true, true);
         b = ResultStore::instance().build();
         ASSERT_TRUE(this->WaitFor([&] { return !b->running(); }));
-        EXPECT_TRUE(b->progress().done);
+        EXPECT_TRUE(b->progress().done) << StoreFaultText(b->progress().fault).toStdString() << " "
+                                        << b->progress().faultText.toStdString();
         EXPECT_EQ(b->progress().days, 0);
         EXPECT_TRUE(ReadOrder().isEmpty());
     }

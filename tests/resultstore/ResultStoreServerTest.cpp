@@ -886,12 +886,21 @@ TEST_F(ServerStoreTest, OpenersOfOneDataFolderAtOnceBindItsLineToTheOneIdItKeeps
         std::vector<std::thread> openers;
         for (int i = 0; i < kOpeners; ++i)
             openers.emplace_back([&, i] {
-                ResultStoreDb db(*engine);
                 ready.fetch_add(1);
                 while (ready.load() < kOpeners)
                     std::this_thread::yield();
-                if (!db.open(c, true))
+                // A lock wait that a loaded server ends is tried again, as the writer does; a refusal
+                // as another folder's line is the fault.
+                for (int attempt = 0; attempt < 20; ++attempt) {
+                    ResultStoreDb db(*engine);
+                    if (db.open(c, true)) {
+                        faults[static_cast<size_t>(i)].clear();
+                        return;
+                    }
                     faults[static_cast<size_t>(i)] = db.faultText();
+                    if (db.fault() == StoreFault::LineBound)
+                        return;
+                }
             });
         for (std::thread& t : openers)
             t.join();
