@@ -257,13 +257,13 @@ void StationFetchScheduler::poll(Station& s)
 }
 
 void StationFetchScheduler::exchange(Station& s, const QString& command, bool query,
-                                     std::function<void(int16_t status, const QString& answer)> then)
+                                     std::function<void(int16_t status, const QString& answer)> then, bool brief)
 {
     s.phase = Phase::Exchanging;
     s.then = std::move(then);
     if (LinkExchangeWaiting()) {
         // Sent once the exchange that waits for its answer has ended.
-        QTimer::singleShot(kRestCheckMs, this, [this, &s, command, query] {
+        QTimer::singleShot(kRestCheckMs, this, [this, &s, command, query, brief] {
             if (m_lineGone || s.phase != Phase::Exchanging || s.inFlight != 0)
                 return;
             if (m_stopping && !s.delivering) {
@@ -271,13 +271,75 @@ void StationFetchScheduler::exchange(Station& s, const QString& command, bool qu
                 return;
             }
             auto then = std::move(s.then);
-            exchange(s, command, query, std::move(then));
+            exchange(s, command, query, std::move(then), brief);
         });
         return;
     }
     LinkRequest r = MakeLinkRequest(s.slot, command, kTimingMeasData);
     r.query = query;
+    if (brief && m_line.addressing() == StationAddressing::Ip) {
+        const double factor = appSettings().sngTimeoutFactor;
+        if (!query)
+            r.timeoutMs = std::min(r.timeoutMs, static_cast<int32_t>(RoundHalfEven(factor * kEthernetBriefAcknowledgementMs)));
+        if (LinkStationSilent(s.slot))
+            r.timeoutMs = std::min(r.timeoutMs, static_cast<int32_t>(RoundHalfEven(factor * kEthernetPollWaitMs)));
+        r.timeoutMs = std::max(r.timeoutMs, 1);
+    }
     s.inFlight = m_line.submit(r);
+}
+
+void StationFetchScheduler::sendMemberProgram(Station& s, const QString& result, std::function<void()> then)
+{
+    const int16_t member = MeasNextProgramMember(s.station, result);
+    if (member < 0) {
+        then();
+        return;
+    }
+    sendSetting(s, MeasMemberProgramCommand(member), 1, std::move(then));
+}
+
+void StationFetchScheduler::sendSetting(Station& s, const QString& command, int sent, std::function<void()> then)
+{
+    exchange(
+        s, command, false,
+        [this, &s, command, sent, then](int16_t status, const QString&) {
+            if (status == kLinkTimeout) {
+                // The acknowledgement did not come: whether the instrument took it is asked.
+                askSettingBack(s, command, sent, 1, then);
+                return;
+            }
+            // Not taken whole: sent again.
+            if (status != kLinkDone && LinkFailedOnTheWire(m_line.finishingOutcome()) && sent < kTransferAttempts) {
+                sendSetting(s, command, sent + 1, then);
+                return;
+            }
+            then();
+        },
+        true);
+}
+
+void StationFetchScheduler::askSettingBack(Station& s, const QString& command, int sent, int asked,
+                                           std::function<void()> then)
+{
+    exchange(
+        s, command.left(4) + QLatin1Char('?'), true,
+        [this, &s, command, sent, asked, then](int16_t status, const QString& held) {
+            if (status != kLinkDone) {
+                // Asked again, unless the line has asked an answer time-out again already.
+                const bool lineRepeated = status == kLinkTimeout && m_line.repeatsAnswerTimeouts();
+                if (LinkFailedOnTheWire(m_line.finishingOutcome()) && !lineRepeated && asked < kTransferAttempts)
+                    askSettingBack(s, command, sent, asked + 1, then);
+                else
+                    then();
+                return;
+            }
+            if (held.trimmed() == command.mid(5).trimmed() || sent >= kTransferAttempts) {
+                then();
+                return;
+            }
+            sendSetting(s, command, sent + 1, then);
+        },
+        true);
 }
 
 void StationFetchScheduler::answered(LinkRequestId id, int16_t status, const QString& answer)
@@ -420,7 +482,10 @@ void StationFetchScheduler::fetchEnded(int16_t station, StationFetchEnd how)
     case StationFetchEnd::Read:
         // Acknowledged first; the record stays the fetch's until the delivery.
         s.delivering = true;
-        release(s, [this, &s](int16_t ready) { deliver(s, ready); });
+        // An instrument that members share is switched to the next member's program before its
+        // release, after the fetched cycle's result.
+        sendMemberProgram(s, s.fetch->cycle().strResult,
+                          [this, &s] { release(s, [this, &s](int16_t ready) { deliver(s, ready); }); });
         return;
     case StationFetchEnd::WithoutData:
     case StationFetchEnd::AlreadyDelivered:

@@ -16,7 +16,9 @@
 //
 // In a device group the stations polled follow the group's rules: members in order poll only the
 // current member (and the first one where a new measurement there ends the round); in any order every
-// member that has not delivered in the round. Where the line shares its stations with other hosts
+// member that has not delivered in the round. An instrument that members share with programs of their
+// own is switched to the program of the member measured on it next ("PRNR! <program>", decided by
+// the fetched cycle's result) before the cycle's acknowledge. Where the line shares its stations with other hosts
 // the scheduler renews a station's reservation between its requests when it is due.
 //
 // stop() ends every fetch and request under way at its next event: a cycle half read stays at its
@@ -98,9 +100,19 @@ private:
     void scheduleIdle();
     void poll(Station& s);
     void polled(Station& s, int16_t status, const QString& answer);
-    /// One request of the station besides its poll and fetch; `then` follows its end.
+    /// One request of the station besides its poll and fetch; `then` follows its end. `brief`: a
+    /// setting whose caller asks what became of it (over the network its acknowledgement is waited
+    /// for briefly), and a station known silent waits no longer than its poll.
     void exchange(Station& s, const QString& command, bool query,
-                  std::function<void(int16_t status, const QString& answer)> then);
+                  std::function<void(int16_t status, const QString& answer)> then, bool brief = false);
+    /// In a device group: the station's instrument is switched to the program of the member measured
+    /// on it next after the cycle with this result; `then` follows (whatever became of it).
+    void sendMemberProgram(Station& s, const QString& result, std::function<void()> then);
+    /// The program's selection, its `sent`th send: one not taken whole is sent again, one whose
+    /// acknowledgement did not come is asked back (kTransferAttempts sends at most).
+    void sendSetting(Station& s, const QString& command, int sent, std::function<void()> then);
+    /// Asks back what the instrument holds after a selection whose acknowledgement did not come.
+    void askSettingBack(Station& s, const QString& command, int sent, int asked, std::function<void()> then);
     void answered(LinkRequestId id, int16_t status, const QString& answer);
     void fetchEnded(int16_t station, StationFetchEnd how);
     /// The acknowledge "REDY!"; a refusal gives message 155 and one more after "RDYM! 1".

@@ -230,27 +230,23 @@ int16_t fkt_MeasFindProgramMember(int16_t station, bool roundEnds)
     return -1;
 }
 
-bool MeasGroupSendsMemberPrograms()
+int16_t MeasNextProgramMember(int16_t station, const QString& result)
 {
     const DeviceGroup& g = deviceGroup();
     if (g.bytGroupActive != 1 || g.bytMemberCount < 2)
-        return false;
-    const int members = std::min<int>(g.bytMemberCount, static_cast<int>(g.intMemberProgram.size()));
-    for (int i = 0; i < members && i <= lastStation(); ++i) {
-        if (g.intMemberProgram[static_cast<size_t>(i)] >= 0)
-            return true;
-    }
-    return false;
+        return -1;
+    const bool roundEnds = station + 1 >= g.bytMemberCount || (g.bytBreakAtNio == 1 && MeasIsGroupFailure(result));
+    return fkt_MeasFindProgramMember(station, roundEnds);
+}
+
+QString MeasMemberProgramCommand(int16_t member)
+{
+    return QStringLiteral("PRNR! ") + QString::number(deviceGroup().intMemberProgram[static_cast<size_t>(member)]);
 }
 
 void subMeasSendNextMemberProgram(int16_t station)
 {
-    const DeviceGroup& g = deviceGroup();
-    if (g.bytGroupActive != 1 || g.bytMemberCount < 2)
-        return;
-    const bool roundEnds = station + 1 >= g.bytMemberCount
-                           || (g.bytBreakAtNio == 1 && MeasIsGroupFailure(measCycleData().strResult));
-    const int16_t member = fkt_MeasFindProgramMember(station, roundEnds);
+    const int16_t member = MeasNextProgramMember(station, measCycleData().strResult);
     if (member < 0)
         return;
     const int16_t slot = measStationState().arrDevice(member);
@@ -259,8 +255,7 @@ void subMeasSendNextMemberProgram(int16_t station)
     // silent is asked as briefly as its poll: it must not hold the others longer.
     const LinkSilentStationWait briefly(slot);
     const LinkTransferRepeats transfers;
-    LinkStationOutcome(slot, fkt_SerialSendSetting(
-                                 slot, QStringLiteral("PRNR! ") + QString::number(g.intMemberProgram[static_cast<size_t>(member)])));
+    LinkStationOutcome(slot, fkt_SerialSendSetting(slot, MeasMemberProgramCommand(member)));
 }
 
 }  // namespace tormelle

@@ -43,12 +43,16 @@ void subMeasEvaluateGroup();
 /// from 0 up to the station itself. -1 when there is none.
 int16_t fkt_MeasFindProgramMember(int16_t station, bool roundEnds);
 
+/// The member whose program the station's instrument is switched to after the station's cycle with
+/// this result, in a group of at least two members: the next one measured on it (the round ends after
+/// the last member, or at a not-good result where the group breaks at one). -1 when there is none.
+int16_t MeasNextProgramMember(int16_t station, const QString& result);
+/// The selection of the member's program ("PRNR! <program>").
+QString MeasMemberProgramCommand(int16_t member);
+
 /// At the closing of a fetch in a group of at least two members: switches the station's instrument
-/// to the program of the member that is measured on it next ("PRNR! <program>"; its result is not
-/// looked at).
+/// to the program of the member that is measured on it next (MeasNextProgramMember with the shared
+/// cycle record's result; its acknowledgement is not looked at).
 void subMeasSendNextMemberProgram(int16_t station);
-/// Whether the running group has members with programs of their own (members that share one
-/// instrument), so that each release is preceded by the next member's program.
-bool MeasGroupSendsMemberPrograms();
 
 }  // namespace tormelle

@@ -617,10 +617,8 @@ int16_t fkt_MeasTimerCycle()
 bool MeasFetchesScheduled(const LinkTransport&)
 {
     // Both lines: the network with one request in flight per station, the serial bus with the
-    // stations' requests in turns. A group whose members share an instrument with programs of their
-    // own is still driven by the tick: the scheduler does not yet send the next member's program
-    // before a release.
-    return !MeasGroupSendsMemberPrograms();
+    // stations' requests in turns.
+    return true;
 }
 
 StationFetchScheduler* MeasFetchScheduler() { return runFetches().scheduler.get(); }

@@ -487,9 +487,11 @@ TEST_F(GroupRun, ASharedInstrumentGetsItsNextMembersProgramAlsoThroughTheWindows
         sent += Received(stations[0]);
         return sent.contains(QStringLiteral("REDY!"));
     }));
-    const qsizetype ready = sent.lastIndexOf(QStringLiteral("REDY!"));
+    // The cycle's release is the first: the next member's poll of the same instrument may follow
+    // within the same pass.
+    const qsizetype ready = sent.indexOf(QStringLiteral("REDY!"));
     ASSERT_GT(ready, 0);
-    EXPECT_EQ(sent[ready - 1], QStringLiteral("PRNR! 7"));
+    EXPECT_EQ(sent[ready - 1], QStringLiteral("PRNR! 7")) << sent.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(stations[0]->program(), 7);
 }
 

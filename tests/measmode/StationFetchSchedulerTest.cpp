@@ -312,6 +312,120 @@ TEST_F(SchedulerRun, MembersInAnyOrderFetchAtOnceAndEachDeliversOncePerRound)
     EXPECT_TRUE(PlcLines().contains(QStringLiteral("@10 0")));
 }
 
+// Two members measured on one instrument, each with its program: before each release the instrument
+// is switched to the program of the member measured on it next (5, 7, 5, ...). Where the group breaks
+// at a not-good result, a not-good cycle of the first member ends the round, and the first member's
+// program is selected again.
+struct SharedProgramCase {
+    const char* name;
+    uint8_t breakAtNio;
+    std::vector<const char*> results;    ///< the instrument's result words of its successive cycles
+    std::vector<const char*> selections; ///< the selection before each cycle's release
+    std::vector<int16_t> members;        ///< the member each cycle is delivered as
+};
+
+class SchedulerSharedInstrument : public SchedulerRun, public ::testing::WithParamInterface<SharedProgramCase> {};
+
+TEST_P(SchedulerSharedInstrument, TheNextMembersProgramIsSelectedBeforeEachRelease)
+{
+    const SharedProgramCase& c = GetParam();
+    sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 1);
+    s->config().cycleResults.clear();
+    for (const char* word : c.results)
+        s->config().cycleResults.append(QByteArray(word));
+    DeviceGroup& g = deviceGroup();
+    g.bytGroupActive = 1;
+    g.setMemberCount(2);
+    g.intMemberDevice = {0, 0};
+    g.intMemberProgram = {5, 7};
+    g.strMemberCaption[0] = QStringLiteral("M1");
+    g.strMemberCaption[1] = QStringLiteral("M2");
+    g.bytSequence = 1;
+    g.bytBreakAtNio = c.breakAtNio;
+    Start();
+    ASSERT_EQ(s->program(), 5);
+    for (size_t i = 0; i < c.selections.size(); ++i) {
+        SCOPED_TRACE(i);
+        s->finishCycle();
+        QStringList sent;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                sent << Received(s);
+                return deliveries.size() == i + 1;
+            },
+            kWaitMs));
+        sent << Received(s);
+        EXPECT_EQ(deliveries.back().station, c.members[i]);
+        EXPECT_EQ(deliveries.back().result, QString::fromLatin1(c.results[i % c.results.size()]));
+        // One selection, right before the cycle's release (the next member's poll of the same
+        // instrument may find it idle and release it once more).
+        const QString trace = sent.join(QLatin1Char(' '));
+        const QStringList selections = sent.filter(QStringLiteral("PRNR!"));
+        ASSERT_EQ(selections.size(), 1) << trace.toStdString();
+        EXPECT_EQ(selections.first(), QString::fromLatin1(c.selections[i])) << trace.toStdString();
+        const qsizetype selected = sent.indexOf(selections.first());
+        ASSERT_LT(selected + 1, sent.size()) << trace.toStdString();
+        EXPECT_EQ(sent[selected + 1], QStringLiteral("REDY!")) << trace.toStdString();
+        const qsizetype fetched = sent.indexOf(QStringLiteral("MALL?"));
+        ASSERT_GE(fetched, 0) << trace.toStdString();
+        EXPECT_GT(selected, fetched) << "after the fetch: " << trace.toStdString();
+        EXPECT_EQ(s->program(), QString::fromLatin1(c.selections[i]).mid(6).toInt());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, SchedulerSharedInstrument,
+    ::testing::Values(SharedProgramCase{"steps_through_its_members", 0, {"IO"}, {"PRNR! 7", "PRNR! 5", "PRNR! 7"}, {0, 1, 0}},
+                      SharedProgramCase{"not_good_at_the_first_member_breaks_the_round", 1, {"NIO", "IO", "IO"},
+                                        {"PRNR! 5", "PRNR! 7", "PRNR! 5"}, {0, 0, 1}}),
+    [](const ::testing::TestParamInfo<SharedProgramCase>& info) { return std::string(info.param.name); });
+
+// A selection whose transfer failed is sent again; one whose acknowledgement was lost (the instrument
+// took it) is asked back: either way the next member is measured with its program.
+TEST_F(SchedulerRun, TheNextMembersProgramIsSentAgainAfterATransferFaultOrAskedBackAfterALostAcknowledgement)
+{
+    sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 1);
+    DeviceGroup& g = deviceGroup();
+    g.bytGroupActive = 1;
+    g.setMemberCount(2);
+    g.intMemberDevice = {0, 0};
+    g.intMemberProgram = {5, 7};
+    g.strMemberCaption[0] = QStringLiteral("M1");
+    g.strMemberCaption[1] = QStringLiteral("M2");
+    g.bytSequence = 1;
+    Start();
+    struct Case {
+        FaultKind kind;
+        int status;
+        const char* program;  ///< the program the next member measures with
+        int number;
+    };
+    const Case cases[] = {{FaultKind::ErrorStatus, 7, "PRNR! 7", 7},
+                          {FaultKind::ErrorStatus, 4, "PRNR! 5", 5},
+                          {FaultKind::LoseDatagram, 0, "PRNR! 7", 7},
+                          {FaultKind::LoseDatagram, 0, "PRNR! 5", 5}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.program);
+        FaultRule fault(c.kind, c.program);
+        fault.status = c.status;
+        fault.count = 1;
+        s->faults().add(fault);
+        s->finishCycle();
+        QStringList sent;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                sent << Received(s);
+                return deliveries.size() == i + 1;
+            },
+            kWaitMs));
+        EXPECT_TRUE(s->faults().take(c.program).isEmpty()) << "the fault did not come to pass";
+        EXPECT_EQ(s->program(), c.number) << sent.join(QLatin1Char(' ')).toStdString();
+        s->faults().clear();
+    }
+    EXPECT_EQ(measModeState().lngCycleCount, 4);
+}
+
 // ---- Reservations ----------------------------------------------------------------------------------------
 
 TEST_F(SchedulerRun, AReservationDueIsRenewedBetweenTheStationsRequestsAndItsCyclesGoOn)
