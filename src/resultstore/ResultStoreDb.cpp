@@ -164,10 +164,8 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         watched_.insert(w);
-        if (!thread_.joinable()) {
-            stop_ = false;
-            thread_ = std::thread([this] { loop(); });
-        }
+        if (!thread_.joinable())
+            thread_ = std::thread([this, generation = generation_] { loop(generation); });
     }
     void remove(ResultStoreDb::Watch* w)
     {
@@ -189,18 +187,22 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             if (!watched_.empty())
                 return;
-            stop_ = true;
+            // A loop ends when the generation it was started in has passed: a watch added before the
+            // old loop saw its end starts a loop of its own and cannot keep the old one running.
+            ++generation_;
             t.swap(thread_);
         }
         wake_.notify_all();
         if (t.joinable())
             t.join();
     }
-    void loop()
+    void loop(quint64 generation)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        while (!stop_) {
+        while (generation_ == generation) {
             wake_.wait_for(lock, std::chrono::milliseconds(kLookMs));
+            if (generation_ != generation)
+                break;
             const qint64 now = SteadyMs();
             for (ResultStoreDb::Watch* w : watched_) {
                 const qint64 since = w->since.load();
@@ -215,7 +217,7 @@ private:
     std::condition_variable wake_;
     std::set<ResultStoreDb::Watch*> watched_;
     std::thread thread_;
-    bool stop_ = false;
+    quint64 generation_ = 0;
 };
 
 /// A call that waits on the server, watched while it runs.

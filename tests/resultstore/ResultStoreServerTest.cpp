@@ -28,10 +28,14 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -907,6 +911,41 @@ TEST_F(ServerStoreTest, OpenersOfOneDataFolderAtOnceBindItsLineToTheOneIdItKeeps
         for (int i = 0; i < kOpeners; ++i)
             EXPECT_TRUE(faults[static_cast<size_t>(i)].isEmpty()) << i << ": " << faults[static_cast<size_t>(i)].toStdString();
     }
+}
+
+// Connections to the server opened and closed on many threads at once (the writer, the build, the
+// searches, the retention): the watch over their statements must neither keep a loop of an earlier
+// round running nor have a close wait for it for ever.
+TEST_F(ServerStoreTest, ConnectionsOpenedAndClosedOnManyThreadsAtOnceNeverWaitForEachOther)
+{
+    std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Postgres);
+    {
+        ResultStoreDb db(*engine);
+        ASSERT_TRUE(db.open(config, true)) << db.faultText().toStdString();
+    }
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 40;
+    std::atomic<int> done{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                ResultStoreDb db(*engine);
+                db.open(config, false);
+            }
+            done.fetch_add(1);
+        });
+    const QDeadlineTimer deadline(120000);
+    while (done.load() < kThreads && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (done.load() < kThreads) {
+        // The threads that wait for each other cannot be joined: the program ends here.
+        ADD_FAILURE() << kThreads - done.load() << " threads still wait after two minutes";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    for (std::thread& t : threads)
+        t.join();
 }
 
 namespace {
