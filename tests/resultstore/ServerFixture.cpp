@@ -241,8 +241,12 @@ ResultStoreServer ServerStoreTest::MakeStoreDatabase(const TestServer& on, const
     s.port = on.port;
     s.database = db;
     s.user = r;
-    s.connectTimeoutS = 3;
-    s.noAnswerMs = 2000;
+    // The shared server serves every test program at once: a loaded machine may take seconds to open
+    // a connection or answer there. A server of a test's own keeps the short limits its faults are
+    // timed by.
+    const bool shared = on.port == server.port;
+    s.connectTimeoutS = shared ? 20 : 3;
+    s.noAnswerMs = shared ? 20000 : 2000;
     s.statementTimeoutMs = 30000;
     return s;
 }
