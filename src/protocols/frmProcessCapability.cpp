@@ -120,7 +120,7 @@ constexpr int kTextBpd = 9399;
 constexpr int32_t kColourValues = 0x000000;
 constexpr int32_t kColourCentre = 0x008000;
 constexpr int32_t kColourControl = 0xC00000;
-constexpr int32_t kColourSpec = 0x0000FF;
+constexpr int32_t kColourTolerance = 0x0000FF;
 constexpr int32_t kColourNotGood = 0x0000FF;
 constexpr int32_t kColourBeyond = 0x0080FF;
 constexpr int32_t kColourRun = 0xC000C0;
@@ -868,23 +868,23 @@ void frmProcessCapability::chkTypedLimits_Click()
 void frmProcessCapability::recompute()
 {
     if (chkTypedLimits->isChecked()) {
-        m_lowerSpec = TypedLimit(txtLower->text());
-        m_upperSpec = TypedLimit(txtUpper->text());
+        m_lowerTolerance = TypedLimit(txtLower->text());
+        m_upperTolerance = TypedLimit(txtUpper->text());
     } else {
         // The program's limits of the newest cycle that has them.
-        m_lowerSpec.reset();
-        m_upperSpec.reset();
-        for (size_t i = m_rows.size(); i > 0 && !m_lowerSpec && !m_upperSpec; --i) {
-            m_lowerSpec = m_rows.source(i - 1).lowerLimit;
-            m_upperSpec = m_rows.source(i - 1).upperLimit;
+        m_lowerTolerance.reset();
+        m_upperTolerance.reset();
+        for (size_t i = m_rows.size(); i > 0 && !m_lowerTolerance && !m_upperTolerance; --i) {
+            m_lowerTolerance = m_rows.source(i - 1).lowerLimit;
+            m_upperTolerance = m_rows.source(i - 1).upperLimit;
         }
-        txtLower->setText(m_lowerSpec ? FigureText(*m_lowerSpec) : QString());
-        txtUpper->setText(m_upperSpec ? FigureText(*m_upperSpec) : QString());
+        txtLower->setText(m_lowerTolerance ? FigureText(*m_lowerTolerance) : QString());
+        txtUpper->setText(m_upperTolerance ? FigureText(*m_upperTolerance) : QString());
     }
     CapabilityRequest request;
     request.subgroupSize = txtSubgroup->value();
-    request.lowerSpec = m_lowerSpec;
-    request.upperSpec = m_upperSpec;
+    request.lowerSpec = m_lowerTolerance;
+    request.upperSpec = m_upperTolerance;
     // A cycle judged neither good nor not good counts as good (-1).
     m_result = ComputeCapability(m_rows.values(), m_rows.goods(), request);
     drawValues();
@@ -928,11 +928,11 @@ void frmProcessCapability::drawValues()
         low = std::min(low, c.lowerLimit);
         high = std::max(high, c.upperLimit);
     }
-    for (const std::optional<double>& spec : {m_lowerSpec, m_upperSpec}) {
-        if (spec) {
-            AddLevel(graValues, 1, count, *spec, kColourSpec, kLineDashDot);
-            low = std::min(low, *spec);
-            high = std::max(high, *spec);
+    for (const std::optional<double>& limit : {m_lowerTolerance, m_upperTolerance}) {
+        if (limit) {
+            AddLevel(graValues, 1, count, *limit, kColourTolerance, kLineDashDot);
+            low = std::min(low, *limit);
+            high = std::max(high, *limit);
         }
     }
     std::vector<double> ngX, ngY, beyondX, beyondY, runX, runY;
@@ -1031,15 +1031,15 @@ void frmProcessCapability::drawHistogram()
             normal.PlotXvsY(nx, ny);
         }
     }
-    for (const std::optional<double>& spec : {m_lowerSpec, m_upperSpec}) {
-        if (!spec)
+    for (const std::optional<double>& limit : {m_lowerTolerance, m_upperTolerance}) {
+        if (!limit)
             continue;
         CWPlot& p = graHistogram->Plots().Add();
-        p.setLineColor(kColourSpec);
+        p.setLineColor(kColourTolerance);
         p.setLineStyle(kLineDashDot);
-        p.PlotXvsY(std::vector<double>{*spec, *spec}, std::vector<double>{0, top * 1.05});
-        left = h.counts.empty() ? *spec : std::min(left, *spec);
-        right = h.counts.empty() ? *spec : std::max(right, *spec);
+        p.PlotXvsY(std::vector<double>{*limit, *limit}, std::vector<double>{0, top * 1.05});
+        left = h.counts.empty() ? *limit : std::min(left, *limit);
+        right = h.counts.empty() ? *limit : std::max(right, *limit);
     }
     FitAxis(graHistogram->Axes().Item(1), left, right);
     FitAxis(graHistogram->Axes().Item(2), 0, top);
@@ -1242,7 +1242,7 @@ int32_t frmProcessCapability::printTo(int32_t destination)
                 ReportDefineVariable(engine, QStringLiteral("T_CHOICE"), choice);
                 ReportDefineVariable(engine, QStringLiteral("T_RANGE"), range);
                 ReportDefineVariable(engine, QStringLiteral("T_LIMITS"),
-                                     TextWith(kTextLimitsOf, limitText(m_lowerSpec), limitText(m_upperSpec)));
+                                     TextWith(kTextLimitsOf, limitText(m_lowerTolerance), limitText(m_upperTolerance)));
                 ReportDefineVariable(engine, QStringLiteral("T_MARKS"), fkt_SystemGetText(kTextMarks));
                 ReportDefinePictureHandle(engine, QStringLiteral("Z_VALUES"), values);
                 ReportDefinePictureHandle(engine, QStringLiteral("Z_SPREAD"), spread);

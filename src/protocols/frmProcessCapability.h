@@ -1,7 +1,7 @@
 #pragma once
 // "Process Capability": one value of the results store charted over the cycles of the chosen line(s),
 // station(s) and program, over a date range or the last N cycles: the values (individuals, or the
-// means of subgroups of 2 … 10) with centre line, control limits and specification limits, not-good
+// means of subgroups of 2 … 10) with centre line, control limits and tolerance limits, not-good
 // cycles and the rules' marks; the moving range, range or standard deviation beneath; a histogram
 // with its normal curve; and the figures (n, mean, σ within and overall, Cp, Cpk, Pp, Ppk, minimum,
 // maximum, not-good count and share), a figure that cannot be computed shown as "–" with its reason.
@@ -84,7 +84,7 @@ public:
     QSpinBox* txtLast;
     QLabel* labSubgroup;
     QSpinBox* txtSubgroup;        ///< 1 … 10
-    QCheckBox* chkTypedLimits;    ///< the specification limits typed here (else the program's)
+    QCheckBox* chkTypedLimits;    ///< the tolerance limits typed here (else the program's)
     QLabel* labLower;
     QLineEdit* txtLower;
     QLabel* labUpper;
@@ -110,9 +110,9 @@ public:
     /// The rows charted, in the order of their times.
     const ValueSeries& rows() const { return m_rows; }
     const CapabilityResult& result() const { return m_result; }
-    /// The specification limits charted (typed, or the program's where the rows hold them).
-    std::optional<double> lowerSpec() const { return m_lowerSpec; }
-    std::optional<double> upperSpec() const { return m_upperSpec; }
+    /// The tolerance limits charted (typed, or the program's where the rows hold them).
+    std::optional<double> lowerSpec() const { return m_lowerTolerance; }
+    std::optional<double> upperSpec() const { return m_upperTolerance; }
     /// Whether a read of the store is under way (tests wait for its end).
     bool reading() const;
     /// The files (below their data folders) of the cycles of chart point `point` (from 0).
@@ -168,8 +168,8 @@ private:
     int m_readSerial = 0;            ///< counts the reads: an answer of an older one is dropped
     int m_readsRunning = 0;
     bool m_choicesAsked = false;
-    std::optional<double> m_lowerSpec;
-    std::optional<double> m_upperSpec;
+    std::optional<double> m_lowerTolerance;
+    std::optional<double> m_upperTolerance;
     QStringList m_wantedStations;    ///< stations to check once the choices come
     bool m_hurriesWriter = false;
 };

@@ -138,7 +138,7 @@ TEST_F(CapabilityWindow, ChartsTheChosenValueWithTheFiguresAndTheProgramsLimits)
     EXPECT_EQ(Cell(w, frmProcessCapability::kRowPpk), Shown((14.5 - 9.5) / (3 * sigmaOverall)));
     EXPECT_TRUE(Tip(w, frmProcessCapability::kRowCp).isEmpty());
 
-    // The charts: the values with centre line, control limits, both specification limits and the
+    // The charts: the values with centre line, control limits, both tolerance limits and the
     // not-good cycle marked; the moving range beneath; the histogram with its normal curve.
     const CWGraphModel& values = w->graValues->model();
     ASSERT_GE(values.Plots().Count(), 6);

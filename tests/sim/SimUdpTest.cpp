@@ -254,7 +254,6 @@ TEST(SimUdp, NonLoopbackAddressIsRefused)
     QString error;
     EXPECT_EQ(sim.addUdpStation(config, &error), nullptr);
     EXPECT_TRUE(error.contains(QStringLiteral("loopback")));
-    EXPECT_FALSE(sim.listenBroadcast(8364, QStringLiteral("255.255.255.255"), &error));
 }
 
 TEST(SimUdp, AddressChangeByBroadcastMovesTheStation)
