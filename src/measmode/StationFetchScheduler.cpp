@@ -38,7 +38,6 @@
 #include <algorithm>
 
 namespace tormelle {
-
 namespace {
 
 /// How often a station that rests is looked at again [ms]: it is polled once its pause has passed.
@@ -384,34 +383,7 @@ void StationFetchScheduler::polled(Station& s, int16_t status, const QString& an
     }
     ++m_polls;
     if (answer == QLatin1String("2")) {
-        sub_SerialTraceWrite(0, 0, QStringLiteral("MEAS 1"), answer, s.slot);
-        if (inGroup() && s.station == 0 && measModeState().intCurrentStation != 0 && firstMemberEndsRound()) {
-            // A new result at the first member ends the round: the members still missing are given
-            // up, the broken round is judged, and the first member's cycle opens the next round.
-            int step = 6;
-            TrapErrorsHandled(
-                [&] {
-                    int16_t from = 1;
-                    fkt_MeasAcknowledgePending(from);
-                    step = 7;
-                    subMeasEvaluateGroup();
-                    step = 8;
-                    subMeasResetGroupFlags();
-                    step = 9;
-                    measModeState().intCurrentStation = 0;
-                    return 0;
-                },
-                [&](const RuntimeError&) {
-                    MeasAddTickError(s.station, step);
-                    return 0;
-                });
-        }
-        MeasStampCycleTime(s.station);
-        if (s.fetch->start()) {
-            s.phase = Phase::Fetching;
-            return;
-        }
-        idle(s, kSchedulerPollPauseMs);
+        cycleWaits(s, answer);
         return;
     }
     if (!answer.contains(QLatin1Char('0'))) {
@@ -429,25 +401,76 @@ void StationFetchScheduler::polled(Station& s, int16_t status, const QString& an
             idle(s, kSchedulerPollPauseMs);
             return;
         }
-        release(s, [this, &s, counter](int16_t ready) {
-            // A lost or late answer: the counter stays, so the next poll asks the station again
-            // before it releases anything.
-            if (ready == kLinkDone)
-                measStationState().arrPieceCounter(s.station) = CLng(counter);
-            idle(s, kSchedulerPollPauseMs);
+        // The new piece may be a cycle that ended after the poll's "0" and waits now: the release
+        // would give it away unfetched. Asked once more; a waiting one is fetched instead.
+        exchange(s, QStringLiteral("MSTA?"), true, [this, &s, counter](int16_t status, const QString& again) {
+            if (status != kLinkDone) {
+                // The counter stays: the next poll looks again before anything is released.
+                idle(s, kSchedulerPollPauseMs);
+                return;
+            }
+            if (again == QLatin1String("2")) {
+                cycleWaits(s, again);
+                return;
+            }
+            // A release refused here fails as silently as the poll does.
+            const bool said = false;
+            release(
+                s,
+                [this, &s, counter](int16_t ready) {
+                    // A lost or late answer: the counter stays, so the next poll asks the station
+                    // again before it releases anything.
+                    if (ready == kLinkDone)
+                        measStationState().arrPieceCounter(s.station) = CLng(counter);
+                    idle(s, kSchedulerPollPauseMs);
+                },
+                said);
         });
     });
 }
 
-void StationFetchScheduler::release(Station& s, std::function<void(int16_t status)> then)
+void StationFetchScheduler::cycleWaits(Station& s, const QString& answer)
 {
-    exchange(s, QStringLiteral("REDY!"), false, [this, &s, then](int16_t ready, const QString&) {
+    sub_SerialTraceWrite(0, 0, QStringLiteral("MEAS 1"), answer, s.slot);
+    if (inGroup() && s.station == 0 && measModeState().intCurrentStation != 0 && firstMemberEndsRound()) {
+        // A new result at the first member ends the round: the members still missing are given
+        // up, the broken round is judged, and the first member's cycle opens the next round.
+        int step = 6;
+        TrapErrorsHandled(
+            [&] {
+                int16_t from = 1;
+                fkt_MeasAcknowledgePending(from);
+                step = 7;
+                subMeasEvaluateGroup();
+                step = 8;
+                subMeasResetGroupFlags();
+                step = 9;
+                measModeState().intCurrentStation = 0;
+                return 0;
+            },
+            [&](const RuntimeError&) {
+                MeasAddTickError(s.station, step);
+                return 0;
+            });
+    }
+    MeasStampCycleTime(s.station);
+    if (s.fetch->start()) {
+        s.phase = Phase::Fetching;
+        return;
+    }
+    idle(s, kSchedulerPollPauseMs);
+}
+
+void StationFetchScheduler::release(Station& s, std::function<void(int16_t status)> then, bool said)
+{
+    exchange(s, QStringLiteral("REDY!"), false, [this, &s, then, said](int16_t ready, const QString&) {
         if (ready == kLinkDone || LinkNothingHeard(ready)) {
             then(ready);
             return;
         }
         // Refused: the instrument answered and kept the cycle. Ready mode on again and one more.
-        sub_MeasAddMessage(s.station, kMessageReadyRefused, TextWith(kTextReadyError, QString::number(ready)));
+        if (said)
+            sub_MeasAddMessage(s.station, kMessageReadyRefused, TextWith(kTextReadyError, QString::number(ready)));
         exchange(s, QStringLiteral("RDYM! 1"), false, [this, &s, then](int16_t mode, const QString&) {
             if (mode != kLinkDone) {
                 then(mode);

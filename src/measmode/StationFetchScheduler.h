@@ -100,6 +100,8 @@ private:
     void scheduleIdle();
     void poll(Station& s);
     void polled(Station& s, int16_t status, const QString& answer);
+    /// A poll found a finished cycle waiting ("2"): its fetch starts.
+    void cycleWaits(Station& s, const QString& answer);
     /// One request of the station besides its poll and fetch; `then` follows its end. `brief`: a
     /// setting whose caller asks what became of it (over the network its acknowledgement is waited
     /// for briefly), and a station known silent waits no longer than its poll.
@@ -115,8 +117,9 @@ private:
     void askSettingBack(Station& s, const QString& command, int sent, int asked, std::function<void()> then);
     void answered(LinkRequestId id, int16_t status, const QString& answer);
     void fetchEnded(int16_t station, StationFetchEnd how);
-    /// The acknowledge "REDY!"; a refusal gives message 155 and one more after "RDYM! 1".
-    void release(Station& s, std::function<void(int16_t status)> then);
+    /// The acknowledge "REDY!"; a refusal gives message 155 (unless `said` is false: the poll's release
+    /// of a missed cycle fails silently) and one more after "RDYM! 1".
+    void release(Station& s, std::function<void(int16_t status)> then, bool said = true);
     /// What a cycle does after it is read and acknowledged, for that one station.
     void deliver(Station& s, int16_t releaseStatus);
     void sayMessages(const Station& s);

@@ -274,7 +274,19 @@ int16_t pollStation(LinkTransport& line, int16_t slot, int16_t station, bool awa
             if (fkt_SerialSendQuery(slot, QStringLiteral("MERG?"), merg, kTrue) == kLinkDone) {
                 const QString counter = fkt_FormatExtractSpecParameter(merg, 1, true, QStringLiteral(","));
                 MeasStationState& st = measStationState();
-                if (Val(counter) != static_cast<double>(st.arrPieceCounter(station))) {
+                // The new piece may be a cycle that ended after the poll's "0" and waits now: the
+                // release would give it away unfetched. Asked once more; a waiting one is fetched.
+                QString again;
+                const bool differs = Val(counter) != static_cast<double>(st.arrPieceCounter(station));
+                const int16_t asked = differs ? fkt_SerialSendQuery(slot, QStringLiteral("MSTA?"), again, kTrue) : kLinkDone;
+                if (differs && asked == kLinkDone && IsJust(again, u'2')) {
+                    sub_SerialSetTimeouts(kTimingMeasPolling, static_cast<int16_t>(appSettings().intBaudrate), 0);
+                    sub_SerialTraceWrite(0, 0, QStringLiteral("MEAS 1"), again, slot);
+                    result = kTrue;
+                    return result;
+                }
+                // Not answered: the counter stays, and the next poll looks again.
+                if (differs && asked == kLinkDone) {
                     const int16_t ready = sendRelease(slot);
                     if (ready == kLinkDone) {
                         st.arrPieceCounter(station) = CLng(counter);

@@ -246,7 +246,8 @@ TEST_F(MeasModeLostAnswers, AMissedCycleWhoseReleaseAnswerWasLostLeavesTheNextCy
     });
     ForgetReceived();
     fkt_MeasTimerCycle();
-    EXPECT_EQ(Received(station), (QStringList{QStringLiteral("MSTA?"), QStringLiteral("MERG?"), QStringLiteral("REDY!")}));
+    EXPECT_EQ(Received(station), (QStringList{QStringLiteral("MSTA?"), QStringLiteral("MERG?"), QStringLiteral("MSTA?"),
+                                              QStringLiteral("REDY!")}));
     EXPECT_TRUE(station->cycleWaiting());
     fkt_MeasTimerCycle();
     EXPECT_EQ(Received(station), kFetch);

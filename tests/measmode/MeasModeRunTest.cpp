@@ -271,9 +271,11 @@ TEST_F(MeasModeRun, AProgramChangedDuringTheReadStopsTheStart)
 TEST_F(MeasModeRun, IdlePollsGoRoundAndReleaseAMissedCycleOnce)
 {
     Start();
-    // The first poll finds the piece counter unknown: the instrument is released once.
+    // The first poll finds the piece counter unknown: the instrument is released once, after it
+    // was asked once more whether a cycle waits.
     fkt_MeasTimerCycle();
-    EXPECT_EQ(Received(first), (QStringList{QStringLiteral("MSTA?"), QStringLiteral("MERG?"), QStringLiteral("REDY!")}));
+    EXPECT_EQ(Received(first), (QStringList{QStringLiteral("MSTA?"), QStringLiteral("MERG?"), QStringLiteral("MSTA?"),
+                                            QStringLiteral("REDY!")}));
     EXPECT_EQ(measModeState().intCurrentStation, 1);
     fkt_MeasTimerCycle();
     EXPECT_EQ(measModeState().intCurrentStation, 0);
@@ -288,11 +290,30 @@ TEST_F(MeasModeRun, IdlePollsGoRoundAndReleaseAMissedCycleOnce)
     fkt_MeasTimerCycle();  // station 1
     ForgetReceived();
     fkt_MeasTimerCycle();
-    EXPECT_EQ(Received(first), (QStringList{QStringLiteral("MSTA?"), QStringLiteral("MERG?"), QStringLiteral("REDY!"),
-                                            QStringLiteral("RDYM! 1"), QStringLiteral("REDY!")}));
+    EXPECT_EQ(Received(first), (QStringList{QStringLiteral("MSTA?"), QStringLiteral("MERG?"), QStringLiteral("MSTA?"),
+                                            QStringLiteral("REDY!"), QStringLiteral("RDYM! 1"), QStringLiteral("REDY!")}));
     EXPECT_EQ(measStationState().arrPieceCounter(0), 0);
     EXPECT_EQ(measModeState().lngCycleCount, 0);
     EXPECT_TRUE(PlcLines().isEmpty());
+}
+
+TEST_F(MeasModeRun, ACycleThatEndsJustAfterAnIdlePollIsFetchedNotReleasedAsAMissedOne)
+{
+    Start();
+    // The cycle ends just after the instrument answered the poll "0": the look for a missed cycle
+    // that follows finds its new piece counter, and a release would give it away unfetched.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(first, &sim::InstrumentStation::commandExecuted, first, [this, once](const QByteArray& command, int) {
+        if (command.startsWith("MSTA?")) {
+            QObject::disconnect(*once);
+            first->finishCycle();
+        }
+    });
+    fkt_MeasTimerCycle();
+    EXPECT_FALSE(first->cycleWaiting());
+    EXPECT_EQ(measModeState().lngCycleCount, 1);
+    EXPECT_EQ(measStationState().arrPieceCounter(0), first->pieceCounter());
+    EXPECT_EQ(PlcLines().size(), 1);
 }
 
 TEST_F(MeasModeRun, AFinishedCycleIsFetchedAcknowledgedCountedAndReported)
@@ -363,7 +384,7 @@ TEST_F(MeasModeRun, AnIdlePassOnlyPolls)
         fkt_MeasTimerCycle();
     for (sim::InstrumentStation* station : {first, second}) {
         const QStringList received = Received(station);
-        EXPECT_EQ(received.count(QStringLiteral("MSTA?")), 3);
+        EXPECT_EQ(Polls(received), 3);
         EXPECT_FALSE(received.contains(QStringLiteral("PRNR?"))) << "no cycle was fetched";
     }
     // Nothing reached the window: no report, no message, its pass left as it was.
@@ -413,7 +434,7 @@ TEST_F(MeasModeRun, EveryPassLeavesTheLinePreparedForPollingWhateverChangedItBet
         fkt_MeasTimerCycle();
         for (sim::InstrumentStation* station : {first, second}) {
             const QStringList received = Received(station);
-            EXPECT_EQ(received.count(QStringLiteral("MSTA?")), 1) << received.join(QLatin1Char(' ')).toStdString();
+            EXPECT_EQ(Polls(received), 1) << received.join(QLatin1Char(' ')).toStdString();
             EXPECT_FALSE(received.contains(QStringLiteral("PRNR?"))) << "no cycle was fetched";
         }
     }

@@ -108,8 +108,7 @@ protected:
     /// How often the station was asked "MSTA?" since the last look.
     int Polls(sim::InstrumentStation* station)
     {
-        const QStringList received = Received(station);
-        return static_cast<int>(received.count(QStringLiteral("MSTA?")));
+        return tormelle::test::Polls(Received(station));
     }
 
     /// One pass of the measurement timer per turn: the polls each station got in it, and the station

@@ -144,6 +144,16 @@ QStringList MeasModeTest::Received(sim::InstrumentStation* station)
     return out;
 }
 
+int Polls(const QStringList& received)
+{
+    int polls = 0;
+    for (qsizetype i = 0; i < received.size(); ++i) {
+        if (received[i] == QLatin1String("MSTA?") && received.value(i + 1) != QLatin1String("REDY!"))
+            ++polls;
+    }
+    return polls;
+}
+
 void MeasModeTest::ForgetReceived()
 {
     for (sim::InstrumentStation* s : stations)

@@ -17,6 +17,10 @@ namespace tormelle::test {
 /// The texts as a list (commands a station received, in order).
 QStringList List(std::initializer_list<const char*> items);
 
+/// The polls among a station's requests: every "MSTA?" but the one that asks again, just before a
+/// missed cycle's release, whether a cycle waits after all.
+int Polls(const QStringList& received);
+
 /// The most UDP stations a test adds (a run's most stations).
 inline constexpr int kMostUdpStations = 32;
 

@@ -490,6 +490,40 @@ TEST_P(SchedulerLoss, StopEndsAFetchThatWaitsAndLeavesItsCycleAtTheStation)
     EXPECT_EQ(deliveries.size(), static_cast<size_t>(kStations - 1));
 }
 
+/// Ends a cycle at the station just after it has answered its next "MSTA?": the poll said "0",
+/// and the cycle waits by the time the poll's look for a missed cycle asks the counters.
+void EndACycleBehindTheNextIdlePoll(sim::InstrumentStation* station)
+{
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(station, &sim::InstrumentStation::commandExecuted, station,
+                             [station, once](const QByteArray& command, int) {
+                                 if (!command.startsWith("MSTA?") || station->cycleWaiting())
+                                     return;
+                                 QObject::disconnect(*once);
+                                 station->finishCycle();
+                             });
+}
+
+TEST_P(SchedulerLoss, ACycleThatEndsJustAfterAnIdlePollIsFetchedNotReleasedAsAMissedOne)
+{
+    if (GetParam().bus)
+        AddBusStations(1);
+    else
+        AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 1);
+    // The run's first poll compares the counters (nothing is known of the station yet) and finds the
+    // new piece: the release would give the waiting cycle away unfetched.
+    Start();
+    EndACycleBehindTheNextIdlePoll(stations[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !deliveries.empty(); }, kWaitMs)) << Received(stations[0]).mid(0, 12).join(u' ').toStdString();
+    EXPECT_EQ(deliveries[0].piece, stations[0]->pieceCounter());
+    EXPECT_EQ(deliveries[0].errorCode, 0);
+    // And so for a cycle behind a later idle poll, once the counters are known.
+    EndACycleBehindTheNextIdlePoll(stations[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return deliveries.size() == 2; }, kWaitMs)) << Received(stations[0]).mid(0, 12).join(u' ').toStdString();
+    EXPECT_EQ(deliveries[1].piece, stations[0]->pieceCounter());
+    EXPECT_FALSE(stations[0]->cycleWaiting());
+}
+
 // ---- Through the measurement window's pass ------------------------------------------------------------
 
 /// The protocol files below the folder.
