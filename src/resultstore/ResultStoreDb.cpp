@@ -264,7 +264,7 @@ ResultStoreDb::~ResultStoreDb() { close(); }
 
 bool ResultStoreDb::isOpen() const
 {
-    return QSqlDatabase::contains(connection_) && QSqlDatabase::database(connection_, false).isOpen();
+    return db_.isOpen();
 }
 
 void ResultStoreDb::close()
@@ -278,14 +278,13 @@ void ResultStoreDb::close()
     months_.clear();
     valueKinds_.clear();
     valueKindsRead_ = false;
-    if (QSqlDatabase::contains(connection_)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(connection_, false);
-            if (db.isOpen())
-                db.close();
-        }
+    if (db_.isOpen())
+        db_.close();
+    // Our hold ends before the name is removed: a connection removed while still held is taken from
+    // its holder (its driver deleted). The application's end may have removed the name already.
+    db_ = QSqlDatabase();
+    if (QSqlDatabase::contains(connection_))
         QSqlDatabase::removeDatabase(connection_);
-    }
     schemaVersion_ = 0;
 }
 
@@ -328,7 +327,7 @@ bool ResultStoreDb::runText(const QString& sql)
 {
     if (sql.isEmpty())
         return true;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q(db_);
     return runQuery(q, sql);
 }
 
@@ -348,7 +347,7 @@ QSqlQuery& ResultStoreDb::prepared(int slot, MakeSql&& makeSql)
 {
     auto it = statements_.find(slot);
     if (it == statements_.end()) {
-        auto q = std::make_unique<QSqlQuery>(QSqlDatabase::database(connection_, false));
+        auto q = std::make_unique<QSqlQuery>(db_);
         q->setForwardOnly(true);
         q->prepare(makeSql());
         it = statements_.emplace(slot, std::move(q)).first;
@@ -416,10 +415,10 @@ bool ResultStoreDb::connect(const ResultStoreConfig& config)
         }
     }
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(engine_.driverName(), connection_);
-        engine_.configure(db, config, config.busyTimeoutMs);
-        if (!db.open()) {
-            noteFault(db.lastError());
+        db_ = QSqlDatabase::addDatabase(engine_.driverName(), connection_);
+        engine_.configure(db_, config, config.busyTimeoutMs);
+        if (!db_.open()) {
+            noteFault(db_.lastError());
             if (!engine_.isFile()
                 && (fault_ == StoreFault::CannotOpen || fault_ == StoreFault::Other || fault_ == StoreFault::Lost)) {
                 // The client library's words may be in any language: a look of our own names the fault.
@@ -433,7 +432,7 @@ bool ResultStoreDb::connect(const ResultStoreConfig& config)
             return false;
         }
         // A server's statement that gets no answer is ended by the watch.
-        const qintptr socket = engine_.socketOf(db);
+        const qintptr socket = engine_.socketOf(db_);
         if (socket >= 0) {
             watch_ = std::make_unique<Watch>();
             watch_->socket = socket;
@@ -447,13 +446,10 @@ bool ResultStoreDb::connect(const ResultStoreConfig& config)
         if (!runText(statement) && (fault_ == StoreFault::Damaged || fault_ == StoreFault::Lost))
             return false;
     }
-    {
-        QSqlDatabase db = QSqlDatabase::database(connection_, false);
-        if (engine_.checkFile(db, config) == StoreFault::Damaged) {
-            fault_ = StoreFault::Damaged;
-            faultText_ = config.databasePath;
-            return false;
-        }
+    if (engine_.checkFile(db_, config) == StoreFault::Damaged) {
+        fault_ = StoreFault::Damaged;
+        faultText_ = config.databasePath;
+        return false;
     }
     fault_ = StoreFault::None;
     return true;
@@ -605,7 +601,7 @@ bool ResultStoreDb::bindLine(const ResultStoreConfig& config, bool create)
         faultText_ = words;
         return false;
     };
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q(db_);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT installation, folder, computer, role, role = current_user OR EXISTS (SELECT 1 "
                              "FROM pg_roles WHERE rolname = current_user AND (rolsuper OR rolbypassrls)), current_user "
@@ -627,7 +623,7 @@ bool ResultStoreDb::bindLine(const ResultStoreConfig& config, bool create)
             return failWith(StoreFault::LineBound, TextWith(kTextLineBoundRole, line_, boundRole, user));
         // The same folder, moved or reached by another name: its binding says where it is now.
         if (create && (boundFolder != folder || boundComputer != computer)) {
-            QSqlQuery u(QSqlDatabase::database(connection_, false));
+            QSqlQuery u(db_);
             u.prepare(QStringLiteral("UPDATE lines SET folder = ?, computer = ? WHERE line = ?"));
             u.addBindValue(Bound(folder));
             u.addBindValue(Bound(computer));
@@ -644,7 +640,7 @@ bool ResultStoreDb::bindLine(const ResultStoreConfig& config, bool create)
             // bound, so nothing is written for it.
             return failWith(StoreFault::ReadOnly, QString());
         }
-        QSqlQuery i(QSqlDatabase::database(connection_, false));
+        QSqlQuery i(db_);
         i.prepare(QStringLiteral("INSERT INTO lines (line, installation, folder, computer) VALUES (?, ?, ?, ?)"));
         i.addBindValue(line_);
         i.addBindValue(installation);
@@ -658,7 +654,7 @@ bool ResultStoreDb::bindLine(const ResultStoreConfig& config, bool create)
 
 bool ResultStoreDb::makeSchema(bool create)
 {
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QSqlDatabase& db = db_;
     const auto readVersion = [&]() -> bool {
         schemaVersion_ = 0;
         foreign_ = false;
@@ -767,7 +763,7 @@ bool ResultStoreDb::refresh()
 {
     if (!isOpen() || schemaVersion_ == 0)
         return false;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!runQuery(q, QStringLiteral("SELECT version FROM store_version")) || !next(q))
         return false;
@@ -780,7 +776,7 @@ bool ResultStoreDb::refresh()
 bool ResultStoreDb::readMonths()
 {
     months_.clear();
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!runQuery(q, engine_.monthsQuery()))
         return false;
@@ -1767,7 +1763,7 @@ bool ResultStoreDb::insertCycleDirect(qint64 folderId, const StoredProtocol& row
 #ifdef TORMELLE_STORE_DIRECT_VALUES
     auto* statement = static_cast<sqlite3_stmt*>(directCycle_);
     if (!statement) {
-        const QVariant handle = QSqlDatabase::database(connection_, false).driver()->handle();
+        const QVariant handle = db_.driver()->handle();
         if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
             return true;
         sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
@@ -1851,7 +1847,7 @@ bool ResultStoreDb::insertValuesDirect(qint64 cycleId, const std::vector<const C
     // statements add them.
     auto* statement = static_cast<sqlite3_stmt*>(directValues_);
     if (!statement) {
-        const QVariant handle = QSqlDatabase::database(connection_, false).driver()->handle();
+        const QVariant handle = db_.driver()->handle();
         if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
             return true;
         sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
@@ -2289,7 +2285,7 @@ bool ResultStoreDb::setSideBuild(bool begin)
 
 qint64 ResultStoreDb::rowEstimate()
 {
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q(db_);
     if (!runQuery(q, engine_.rowEstimateQuery()))
         return -1;
     if (!next(q)) {
@@ -2385,7 +2381,7 @@ void ResultStoreDb::takeFoldersWithLines(QSqlQuery& q, QHash<qint64, StoredFolde
 bool ResultStoreDb::foldersOfAllLines(int32_t from, int32_t to, QHash<qint64, StoredFolder>* out)
 {
     out->clear();
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q(db_);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT ") + kFolderColumns + QStringLiteral(", line FROM folders WHERE day BETWEEN ? AND ?"));
     q.bindValue(0, from);
@@ -2450,7 +2446,7 @@ QString ResultStoreDb::lackedRight(bool create)
     if (engine_.isFile())
         return QString();
     // Asked of the server itself, in the order the store needs them: the schema, then its tables.
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q(db_);
     if (!runQuery(q, QStringLiteral("SELECT current_schema(), current_user")) || !next(q))
         return QString();
     const QString schema = q.value(0).toString();
@@ -2461,7 +2457,7 @@ QString ResultStoreDb::lackedRight(bool create)
     if (schema.isEmpty())
         return lacks(QStringLiteral("USAGE ON SCHEMA public"));
     const auto granted = [&](const QString& sql, const QString& object) -> int {
-        QSqlQuery p(QSqlDatabase::database(connection_, false));
+        QSqlQuery p(db_);
         p.prepare(sql);
         p.addBindValue(object);
         if (!run(p) || !next(p))
@@ -2590,7 +2586,7 @@ bool ResultStoreDb::dropServerMonthsBefore(int32_t firstDay, qint64* dropped)
         return false;
     if (firstMonth == 0)
         return true;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!runQuery(q, QStringLiteral("SELECT store_drop_months()")) || !next(q))
         return false;
@@ -2624,7 +2620,7 @@ bool ResultStoreDb::storeFacts(qint64* bytes, int32_t* oldestDay)
 {
     *bytes = 0;
     *oldestDay = 0;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q(db_);
     q.setForwardOnly(true);
     const QString size = engine_.isFile()
         ? QStringLiteral("SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()")
@@ -2640,7 +2636,7 @@ bool ResultStoreDb::storeFacts(qint64* bytes, int32_t* oldestDay)
     const int32_t from = engine_.monthly() && !months_.empty() ? *months_.begin() * 100 : 0;
     if (engine_.monthly() && months_.empty())
         return true;
-    QSqlQuery d(QSqlDatabase::database(connection_, false));
+    QSqlQuery d(db_);
     d.setForwardOnly(true);
     d.prepare(QStringLiteral("SELECT min(day) FROM folders WHERE day >= ? AND files > 0"));
     d.bindValue(0, from);

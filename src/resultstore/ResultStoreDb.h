@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QPair>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -338,6 +339,11 @@ private:
     std::vector<StoreMigration> migrations_;
     int latest_ = 0;  ///< the last migration's version
     QString connection_;
+    /// The connection itself, held while it is open: the application's end removes every connection
+    /// the SQL module still knows by name (in a routine of its own that may come before the program's
+    /// end has stopped the threads that use theirs), and a connection held by its name alone would be
+    /// closed and its driver deleted there, under the thread that uses it.
+    QSqlDatabase db_;
     QString line_;
     ResultStoreConfig config_;
     StoreFault fault_ = StoreFault::None;

@@ -471,7 +471,7 @@ bool ReadValueSeries(ResultStoreDb& db, const ValueSeriesQuery& query, ValueSeri
         }
         return lastFolder;
     };
-    QSqlDatabase connection = QSqlDatabase::database(db.connection_, false);
+    QSqlDatabase& connection = db.db_;
 #if defined(TORMELLE_SERIES_SQLITE_DIRECT)
     // SQLite through its own calls: each row's columns as numbers and bytes, without a variant or a
     // text of Qt's made for each (most of the time of a read of many rows through the driver).
@@ -736,7 +736,7 @@ bool ReadSeriesChoices(ResultStoreDb& db, const QStringList& lines, const QDateT
     const Where w = CycleConditions(db.engine_.instantMark(), lines, fromUtc, toUtc);
     const QString cyclesOfLines = QStringLiteral(" FROM cycles c JOIN folders f ON f.id = c.folder_id");
     const auto read = [&](const QString& sql, const std::function<void(QSqlQuery&)>& take) {
-        QSqlQuery q(QSqlDatabase::database(db.connection_, false));
+        QSqlQuery q(db.db_);
         q.setForwardOnly(true);
         if (!q.prepare(sql)) {
             db.noteFault(q.lastError());
