@@ -69,6 +69,8 @@ constexpr int kTextFoundOfPossible = 7692;
 /// The caption of the group search's progress window in every language (as the walk shows it).
 const char* const kGroupSearchCaption = "Suche Gruppenmessprotokolle...";
 constexpr int kTextCyclesFound = 9534;
+/// "Search for the protocols to export: ..." (the export asked for from the main window).
+constexpr int kTextSearchToExport = 9291;
 constexpr int kTextGroupsFound = 9532;
 constexpr int kTextNotSearched = 9535;
 constexpr int kTextPath = 9530;
@@ -1412,6 +1414,11 @@ void frmProtocolSearch::searchEnded(bool group, int32_t n)
     hideSearchColumns(group);
     if (group)
         subProtocolSearchUpdateTabState();
+    if (m_listExportPending && n > 0) {
+        m_listExportPending = false;
+        // Once the search has ended whole: its save dialog does not wait inside the search's end.
+        QTimer::singleShot(0, this, [this, group] { exportList(group); });
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1746,6 +1753,30 @@ QMenu* frmProtocolSearch::exportMenu(bool group)
 }
 
 bool frmProtocolSearch::exportRunning() const { return m_exportThread != nullptr; }
+
+frmProtocolSearch* frmProtocolSearch::ShowForExport(QWidget* owner)
+{
+    frmProtocolSearch* w = Show(owner);
+    w->exportNextList();
+    return w;
+}
+
+void frmProtocolSearch::exportNextList()
+{
+    TrapErrorsVoid("frmProtocolSearch - exportNextList", [this] {
+        // The manual tab lists a folder's files, not what a search found.
+        if (!m_busy && SSTab1->currentIndex() > 1)
+            SSTab1->setCurrentIndex(0);
+        const bool group = SSTab1->currentIndex() == 1;
+        if (!m_busy && !isSearching() && (group ? m_group : m_single)->count() > 0) {
+            m_listExportPending = false;
+            exportList(group);
+            return;
+        }
+        m_listExportPending = true;
+        sbPanel1->setText(fkt_SystemGetText(kTextSearchToExport));
+    });
+}
 
 void frmProtocolSearch::showCapability()
 {

@@ -182,6 +182,15 @@ public:
     void exportValues(bool group);
     /// Whether an export of values runs now.
     bool exportRunning() const;
+    /// Creates or brings forward the window for an export of its list (the main window's "Export
+    /// Results..."): see exportNextList().
+    static frmProtocolSearch* ShowForExport(QWidget* owner);
+    /// The list of the search tab shown (the cycle tab when the manual tab shows) goes to a CSV file
+    /// as its menu's "mnuExportList" writes it: at once when it lists rows, else once the next search
+    /// of either search tab has found some, the status bar asking for that search meanwhile.
+    void exportNextList();
+    /// Whether the list of the next search that finds rows is to be exported.
+    bool listExportPending() const { return m_listExportPending; }
     /// "Process Capability..." of the cycle list's menu: the capability window opened for the listed
     /// cycles (their stations, the search's dates).
     void showCapability();
@@ -308,6 +317,7 @@ private:
     double m_pageTopTwips = 0;
     double m_criteriaRight = 0;  ///< right edge of the criteria columns [twips]
     bool m_busy = false;
+    bool m_listExportPending = false;
     bool m_closeRequested = false;
     /// A close asked for while a print job runs comes again after kCloseAfterJobMs, until the job ended.
     bool m_closeAfterJob = false;

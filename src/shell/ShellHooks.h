@@ -70,6 +70,7 @@ struct ShellHooks {
     std::function<int16_t(int16_t, const QString&, int16_t, int16_t, int16_t)> uploadDevice;  ///< parameter file into a station (PLC "UF")
     std::function<void()> showMeasdata;                       ///< frmMeasdata, modal
     std::function<void()> showProtocolSearch;                 ///< frmProtocolSearch, not modal
+    std::function<void()> showProtocolSearchForExport;        ///< frmProtocolSearch, to export the list it finds
     std::function<void()> showResultStoreBuild;               ///< frmResultStoreBuild, not modal
     std::function<void()> showProcessCapability;              ///< frmProcessCapability, not modal
     std::function<void()> startCommandInterpreter;            ///< fkt_DataStartCommandInterpreter

@@ -272,6 +272,9 @@ void InstallProgramFeatureHooks(ShellHooks& h)
     h.showAbout = [] { sub_MainShowAbout(mainForm()); };
     // The protocol search: owned by the main window, or in a protocol-viewer instance the only window.
     h.showProtocolSearch = [] { frmProtocolSearch::Show(appState().bProtocolViewer ? nullptr : mainForm()); };
+    h.showProtocolSearchForExport = [] {
+        frmProtocolSearch::ShowForExport(appState().bProtocolViewer ? nullptr : mainForm());
+    };
     h.showResultStoreBuild = [] { frmResultStoreBuild::Show(mainForm()); };
     h.showProcessCapability = [] { frmProcessCapability::Show(mainForm()); };
     sub_SystemRegisterModalForm(QStringLiteral("frmGeneralSettings"), [](const QString&) {

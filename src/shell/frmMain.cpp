@@ -520,6 +520,7 @@ void frmMain::createMenus()
     mnuMeasure->addSeparator();
     mnuProtocolSearch = addItem(mnuMeasure, "mnuProtocolSearch", QKeySequence(Qt::Key_F4),
                                 &frmMain::mnuProtocolSearch_Click);
+    mnuExportResults = addItem(mnuMeasure, "mnuExportResults", {}, &frmMain::mnuExportResults_Click);
     mnuProcessCapability = addItem(mnuMeasure, "mnuProcessCapability", {}, &frmMain::mnuProcessCapability_Click);
     mnuResultStoreBuild = addItem(mnuMeasure, "mnuResultStoreBuild", {}, &frmMain::mnuResultStoreBuild_Click);
 
@@ -567,7 +568,7 @@ void frmMain::createMenus()
         {"mnuDeviceListDelete", 1092}, {"mnuMeasureConfigGraph", 1099}, {"mnuFileExit", 1012},
         {"mnuEditGeneralSettings", 1019}, {"mnuEditDelete", 1018}, {"mnuStatistic", 1033},
         {"mnuStatisticReset", 1035}, {"mnuResetPrograms", 1034}, {"mnuNumericTestOperation1", 1046},
-        {"mnuMeasureStart", 1021}, {"mnuData1", 1022}, {"mnuProtocolSearch", 1090}, {"mnuProcessCapability", 9300},
+        {"mnuMeasureStart", 1021}, {"mnuData1", 1022}, {"mnuProtocolSearch", 1090}, {"mnuExportResults", 9290}, {"mnuProcessCapability", 9300},
         {"mnuResultStoreBuild", 9920}, {"mnuEditScpi", 1014},
         {"mnuMemoryInformation", 1032}, {"mnuWriteLogFile", 1038}, {"mnuHelpContents", 1026},
         {"mnuProgramInfo", 1028}, {"mnuReadMe", 1031}, {"mnuSoftwareUpdate", 1039}, {"mnuDownload", 1003},
@@ -1556,6 +1557,25 @@ void frmMain::mnuNumericTestOperation1_Click()
 void frmMain::mnuMeasureStart_Click() { sub_MainSwitchMeasMode(-1); }
 void frmMain::mnuData1_Click() { subMainLaboratoryMode(); }
 void frmMain::mnuProtocolSearch_Click() { subMainProtocolSearch(); }
+
+void frmMain::mnuExportResults_Click()
+{
+    // The export writes the list the protocol search finds: the search window opens for it as the
+    // search command opens it, or an open one takes the export over.
+    const auto& show = shellHooks().showProtocolSearchForExport;
+    if (!show)
+        return sub_MainNotAvailable(PlainCaption(mnuExportResults->text()));
+    if (uiServices().isFormLoaded(QStringLiteral("frmProtocolSearch"))) {
+        show();
+        return;
+    }
+    for (const char* name : {"frmMeas", "frmProtocol", "frmGroupProtocol"}) {
+        if (uiServices().isFormLoaded(QLatin1String(name)))
+            return subMainProtocolSearch();  // a second instance, whose list's menu exports
+    }
+    sub_MainEnableControls(false, false);
+    show();
+}
 
 void frmMain::mnuProcessCapability_Click()
 {

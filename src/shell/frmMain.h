@@ -150,6 +150,7 @@ public:
     QAction* mnuMeasureStart = nullptr;
     QAction* mnuData1 = nullptr;
     QAction* mnuProtocolSearch = nullptr;
+    QAction* mnuExportResults = nullptr;
     QAction* mnuProcessCapability = nullptr;
     QAction* mnuResultStoreBuild = nullptr;
     QAction* mnuEditScpi = nullptr;
@@ -211,6 +212,7 @@ public slots:
     void mnuMeasureStart_Click();
     void mnuData1_Click();
     void mnuProtocolSearch_Click();
+    void mnuExportResults_Click();
     void mnuProcessCapability_Click();
     void mnuResultStoreBuild_Click();
     void mnuEditScpi_Click();

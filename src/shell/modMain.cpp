@@ -204,6 +204,7 @@ void sub_MainLoadMainFormTexts()
     f->mnuData->setText(fkt_SystemGetText(1022));
     f->mnuData1->setText(fkt_SystemGetText(1022));
     f->mnuProtocolSearch->setText(fkt_SystemGetText(1090));
+    f->mnuExportResults->setText(fkt_SystemGetText(9290));
     f->mnuProcessCapability->setText(fkt_SystemGetText(9300));
     f->mnuResultStoreBuild->setText(fkt_SystemGetText(9920));
     f->mnuMeasureConfigGraph->setText(fkt_SystemGetText(1099));

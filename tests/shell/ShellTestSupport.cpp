@@ -145,7 +145,7 @@ const QStringList& MainWindowCommandNames()
         "mnuDeviceListReload", "mnuDeviceListSave", "mnuDeviceListLoadAnother", "mnuDeviceListSaveAs",
         "mnuDeviceListDelete", "mnuMeasureConfigGraph", "mnuEditGeneralSettings", "mnuEditDelete", "mnuStatistic",
         "mnuStatisticReset", "mnuResetPrograms", "mnuNumericTestOperation1", "mnuMeasureStart", "mnuData1",
-        "mnuProtocolSearch", "mnuProcessCapability", "mnuResultStoreBuild", "mnuEditScpi", "mnuMemoryInformation",
+        "mnuProtocolSearch", "mnuExportResults", "mnuProcessCapability", "mnuResultStoreBuild", "mnuEditScpi", "mnuMemoryInformation",
         "mnuCheckReady", "mnuWriteLogFile",
         "mnuHelpContents", "mnuProgramInfo", "mnuReadMe", "mnuSoftwareUpdate", "mnuDownload", "mnuUpload",
         "mnuProperties", "mnuParameterize", "mnuNumericTestOperation", "mnuData", "mnuDelete",
