@@ -12,6 +12,7 @@
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/modMeasStart.h"
+#include "measmode/modMeasTick.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/MeasCycleData.h"
@@ -21,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 namespace tormelle::test {
 
@@ -32,6 +34,17 @@ QStringList List(std::initializer_list<const char*> items)
     return out;
 }
 
+bool Passes(const std::function<bool()>& condition, int limitMs)
+{
+    return QTest::qWaitFor(
+        [&] {
+            if (appState().intMeasState < kMeasStopRequested)
+                fkt_MeasWindowPass();
+            return condition();
+        },
+        limitMs);
+}
+
 void MeasModeTest::SetUp()
 {
     DeviceTest::SetUp();
@@ -40,6 +53,7 @@ void MeasModeTest::SetUp()
     resetMeasCycleData();
     resetMeasModeHooks();
     resetSpsLinkState();
+    MeasDropFetches();
     setMeasWindow(nullptr);
     QStringList addresses;
     for (int i = 0; i < kMostUdpStations; ++i)
@@ -80,6 +94,8 @@ void MeasModeTest::SetUp()
 
 void MeasModeTest::TearDown()
 {
+    // The run's fetches end before the line they run on goes.
+    MeasDropFetches();
     setMeasWindow(nullptr);
     resetMeasModeHooks();
     setEthernetLink(nullptr);
