@@ -22,7 +22,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTest>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace tormelle::test {
 
@@ -36,13 +39,21 @@ QStringList List(std::initializer_list<const char*> items)
 
 bool Passes(const std::function<bool()>& condition, int limitMs)
 {
-    return QTest::qWaitFor(
-        [&] {
-            if (appState().intMeasState < kMeasStopRequested)
-                fkt_MeasWindowPass();
-            return condition();
-        },
-        limitMs);
+    // As the window's 1 ms timer: a pass, then the events of a millisecond; the condition is looked
+    // at after every pass, however busy the stations keep the event loop.
+    const QDeadlineTimer deadline(limitMs);
+    for (;;) {
+        if (appState().intMeasState < kMeasStopRequested)
+            fkt_MeasWindowPass();
+        if (condition())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop events;
+        QTimer::singleShot(1, &events, &QEventLoop::quit);
+        events.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 void MeasModeTest::SetUp()
