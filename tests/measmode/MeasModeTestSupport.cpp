@@ -37,22 +37,42 @@ QStringList List(std::initializer_list<const char*> items)
     return out;
 }
 
+namespace {
+
+void windowPass()
+{
+    if (appState().intMeasState < kMeasStopRequested)
+        fkt_MeasWindowPass();
+}
+
+void eventsOfAMillisecond()
+{
+    QEventLoop events;
+    QTimer::singleShot(1, &events, &QEventLoop::quit);
+    events.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+void OnePass()
+{
+    windowPass();
+    eventsOfAMillisecond();
+}
+
 bool Passes(const std::function<bool()>& condition, int limitMs)
 {
     // As the window's 1 ms timer: a pass, then the events of a millisecond; the condition is looked
     // at after every pass, however busy the stations keep the event loop.
     const QDeadlineTimer deadline(limitMs);
     for (;;) {
-        if (appState().intMeasState < kMeasStopRequested)
-            fkt_MeasWindowPass();
+        windowPass();
         if (condition())
             return true;
         if (deadline.hasExpired())
             return false;
-        QEventLoop events;
-        QTimer::singleShot(1, &events, &QEventLoop::quit);
-        events.exec();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        eventsOfAMillisecond();
     }
 }
 

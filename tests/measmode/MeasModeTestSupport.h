@@ -26,6 +26,10 @@ int Polls(const QStringList& received);
 /// as soon as its condition holds.
 inline constexpr int kRunWaitMs = 120000;
 
+/// One pass of the measurement window (its 1 ms timer, fkt_MeasWindowPass) while measurement mode
+/// has not been asked to end, then the events of a millisecond.
+void OnePass();
+
 /// The measurement window's passes (its 1 ms timer, fkt_MeasWindowPass) while measurement mode has
 /// not been asked to end, with the events between them, until the condition holds (true) or
 /// `limitMs` has passed (false).
