@@ -352,6 +352,7 @@ void StationFetchScheduler::answered(LinkRequestId id, int16_t status, const QSt
     Station& s = *it;
     s.inFlight = 0;
     LinkStationOutcome(s.slot, m_line.finishingOutcome());
+    MeasMessagesMayRepeat(s.slot, m_line.finishingOutcome());
     if (m_stopping && !s.delivering) {
         idle(s, 0);
         return;
