@@ -14,6 +14,7 @@
 #include "measmode/modMeasTick.h"
 #include "measmode/MeasWindowAccess.h"
 #include "records/AppSettings.h"
+#include "records/AppState.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasModeState.h"
@@ -356,8 +357,12 @@ TEST_F(MeasModeSilentStation, ARenewalHoldsTheLineForASilentStationNoLongerThanB
          [&] {
              PassesForPolls(3);
              ASSERT_TRUE(Passes([] { return LinkStationSilent(1); })) << "its poll never ended";
-             // The run's polls end: the renewal pass alone talks to the stations.
-             MeasDropFetches();
+             // The run pauses: the renewal pass alone talks to the stations. A request sent before
+             // is in the station's socket already and reaches it with the next events.
+             appState().intMeasState = kMeasPaused;
+             ASSERT_TRUE(Passes([] { return !MeasFetchesUnderWay(); }));
+             for (int i = 0; i < 3; ++i)
+                 OnePass();
              Run(Now() + kStationLongestPauseMs + 1);
          },
          1, true},

@@ -20,11 +20,11 @@
 #include "records/MeasStationState.h"
 #include "toolbox/AppPaths.h"
 
-#include <QDir>
-#include <QFile>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 namespace tormelle::test {
