@@ -1039,6 +1039,12 @@ void StationFetch::submit(const QString& command)
     m_inFlight = m_line.submit(StationFetchRequest(m_line, m_slot, command, brief));
 }
 
+void MeasMessagesMayRepeat(int16_t slot, const LinkOutcome& outcome)
+{
+    if (outcome.status == kLinkDone && slot >= 0 && slot < deviceList().capacity())
+        deviceList().slot(slot).lngLastMessage = 0;
+}
+
 void StationFetch::answered(LinkRequestId id, int16_t status, const QString& answer)
 {
     if (id == 0 || id != m_inFlight)
@@ -1046,6 +1052,7 @@ void StationFetch::answered(LinkRequestId id, int16_t status, const QString& ans
     m_inFlight = 0;
     const LinkOutcome& outcome = m_line.finishingOutcome();
     LinkStationOutcome(m_slot, outcome);
+    MeasMessagesMayRepeat(m_slot, outcome);
     if (!m_running || m_ending)
         return;
     const StationFetchStep& step = kSteps[m_step];

@@ -43,6 +43,10 @@ namespace tormelle {
 class LinkTransport;
 class StationFetch;
 
+/// An exchange of the run with the slot's station answered whole: its next measurement message is
+/// said even when it repeats the last one, as after every answer of the blocking line.
+void MeasMessagesMayRepeat(int16_t slot, const LinkOutcome& outcome);
+
 /// How a fetch ended.
 enum class StationFetchEnd {
     Read,              ///< every step done: `cycleRead` was said with the record

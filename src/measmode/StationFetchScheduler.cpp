@@ -352,6 +352,7 @@ void StationFetchScheduler::answered(LinkRequestId id, int16_t status, const QSt
     Station& s = *it;
     s.inFlight = 0;
     LinkStationOutcome(s.slot, m_line.finishingOutcome());
+    MeasMessagesMayRepeat(s.slot, m_line.finishingOutcome());
     if (m_stopping && !s.delivering) {
         idle(s, 0);
         return;
@@ -481,6 +482,24 @@ void StationFetchScheduler::release(Station& s, std::function<void(int16_t statu
     });
 }
 
+void StationFetchScheduler::releaseAgain(Station& s, std::function<void(int16_t status)> then)
+{
+    if (!s.releaseUnheard) {
+        release(s, std::move(then));
+        return;
+    }
+    // Its acknowledge never arrived: said, and the station is released once more in ready mode.
+    s.releaseUnheard = false;
+    sub_MeasAddMessage(s.station, kMessageReadyRefused, TextWith(kTextReadyError, QString::number(kLinkTimeout)));
+    exchange(s, QStringLiteral("RDYM! 1"), false, [this, &s, then](int16_t mode, const QString&) {
+        if (mode != kLinkDone) {
+            then(mode);
+            return;
+        }
+        exchange(s, QStringLiteral("REDY!"), false, [then](int16_t again, const QString&) { then(again); });
+    });
+}
+
 void StationFetchScheduler::sayMessages(const Station& s)
 {
     for (const StationFetchMessage& m : s.fetch->messages()) {
@@ -511,14 +530,19 @@ void StationFetchScheduler::fetchEnded(int16_t station, StationFetchEnd how)
                           [this, &s] { release(s, [this, &s](int16_t ready) { deliver(s, ready); }); });
         return;
     case StationFetchEnd::WithoutData:
-    case StationFetchEnd::AlreadyDelivered:
-        release(s, [this, &s, how](int16_t ready) {
+    case StationFetchEnd::AlreadyDelivered: {
+        auto released = [this, &s, how](int16_t ready) {
             if (how == StationFetchEnd::AlreadyDelivered && ready == kLinkDone)
                 measStationState().arrReleasePending(s.station) = 0;
             MeasStampCycleTime(s.station);
             idle(s, kSchedulerPollPauseMs);
-        });
+        };
+        if (how == StationFetchEnd::AlreadyDelivered)
+            releaseAgain(s, released);
+        else
+            release(s, released);
         return;
+    }
     case StationFetchEnd::GivenUp:
     case StationFetchEnd::Stopped:
         // The cycle stays at the station, which rests; its next poll fetches it again.
@@ -584,6 +608,7 @@ void StationFetchScheduler::deliver(Station& s, int16_t releaseStatus)
             if (measCycleData().intPointCount >= 4 && (bits & kDataGeneral) != 0 && blocksRead)
                 MeasShowFetchedCycle(station);
             st.arrReleasePending(station) = releaseStatus == kLinkDone ? 0 : kTrue;
+            s.releaseUnheard = LinkNothingHeard(releaseStatus);
             MeasStampCycleTime(station);
             if (measModeHooks().runDataActions)
                 measModeHooks().runDataActions(slot, station, measCycleData().lngErrorCode);

@@ -87,6 +87,9 @@ private:
         LinkRequestId inFlight = 0;
         /// Its cycle is read and being acknowledged: a stop lets the acknowledge and the delivery end.
         bool delivering = false;
+        /// The acknowledge of its last delivered cycle was not heard: if the station still holds
+        /// that cycle, the acknowledge did not arrive.
+        bool releaseUnheard = false;
         /// What follows the request in flight (an exchange of the acknowledge or the renewal).
         std::function<void(int16_t status, const QString& answer)> then;
     };
@@ -120,6 +123,9 @@ private:
     /// The acknowledge "REDY!"; a refusal gives message 155 (unless `said` is false: the poll's release
     /// of a missed cycle fails silently) and one more after "RDYM! 1".
     void release(Station& s, std::function<void(int16_t status)> then, bool said = true);
+    /// The cycle delivered before is still at the station: released once more. When its acknowledge
+    /// was not heard, it did not arrive: message 155 with that status, "RDYM! 1" and "REDY!".
+    void releaseAgain(Station& s, std::function<void(int16_t status)> then);
     /// What a cycle does after it is read and acknowledged, for that one station.
     void deliver(Station& s, int16_t releaseStatus);
     void sayMessages(const Station& s);

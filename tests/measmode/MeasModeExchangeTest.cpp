@@ -1,6 +1,7 @@
-// Measurement mode and the other passes that talk to the instruments take turns: one exchange at a
-// time. A pass that falls due while another exchange waits for its answer runs after that exchange,
-// and each exchange gets its own answer.
+// Measurement mode and the other passes that talk to the instruments take turns: one blocking
+// exchange at a time. A pass that falls due while another exchange waits for its answer runs after
+// that exchange, and each exchange (the run's fetches on the asynchronous exchange included) gets
+// its own answer.
 
 #include "MeasModeTestSupport.h"
 
@@ -96,50 +97,62 @@ const QStringList kFetch{QStringLiteral("MSTA?"), QStringLiteral("PRNR?"), QStri
 
 }  // namespace
 
-TEST_F(MeasModeExchange, ARenewalDueWhileAFetchWaitsRunsAfterTheFetch)
+TEST_F(MeasModeExchange, ARenewalDueWhileAFetchWaitsLeavesTheFetchItsAnswers)
 {
-    MakeRenewalDue();
+    // The run's stations are polled before the renewal falls due, in the middle of the fetch.
+    ASSERT_TRUE(Passes([] { return MeasFetchesUnderWay(); }));
     first->finishCycle();
     AnswerLate(first, "MALL?");
     int renewals = 0;
+    int32_t renewedBefore = 0;
     WhenCarriedOut(first, "MALL?", [&] {
         ++renewals;
+        MakeRenewalDue();
+        renewedBefore = deviceList().slot(0).lngReservationRenewed;
         fkt_CommRefreshReservations();
     });
-    const int32_t renewedBefore = deviceList().slot(0).lngReservationRenewed;
-    fkt_MeasTimerCycle();
+    ASSERT_TRUE(Passes([&] { return measModeState().lngCycleCount == 1; }));
     EXPECT_EQ(renewals, 1) << "the renewal fell due while the fetch waited";
     // The fetch got its own answers: the cycle was read and released.
-    EXPECT_EQ(measModeState().lngCycleCount, 1);
     EXPECT_EQ(measCycleData().strResult, QStringLiteral("IO"));
+    EXPECT_EQ(measCycleData().lngErrorCode, 0);
     EXPECT_FALSE(first->cycleWaiting());
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.value(0).value(1).toStdString();
-    // The renewal ran after the fetch, with no pass of its own timer: it was renewed.
-    ASSERT_TRUE(RunUntil([&] { return deviceList().slot(0).lngReservationRenewed != renewedBefore; }));
-    EXPECT_EQ(WithoutRepeats(Received(first)), kFetch + QStringList{QStringLiteral("MAST! 100")});
+    // And the renewal got its own: it was renewed, with no pass of its own timer.
+    ASSERT_TRUE(Passes([&] { return deviceList().slot(0).lngReservationRenewed != renewedBefore; }));
+    QStringList received = WithoutRepeats(Received(first));
+    const QString trace = received.join(QLatin1Char(' '));
+    const qsizetype renewed = received.indexOf(QStringLiteral("MAST! 100"));
+    ASSERT_GE(renewed, 0) << trace.toStdString();
+    EXPECT_GT(renewed, received.indexOf(QStringLiteral("MALL?"))) << trace.toStdString();
+    received.removeAll(QStringLiteral("MAST! 100"));
+    received = WithoutRepeats(received);
+    const qsizetype fetch = received.indexOf(QStringLiteral("PRNR?")) - 1;
+    ASSERT_GE(fetch, 0) << trace.toStdString();
+    EXPECT_EQ(received.mid(fetch, kFetch.size()), kFetch) << trace.toStdString();
     EXPECT_TRUE(deviceList().slot(0).blnReserved);
 }
 
-TEST_F(MeasModeExchange, ATickDueWhileARenewalWaitsLeavesItItsAnswer)
+TEST_F(MeasModeExchange, APassDueWhileARenewalWaitsLeavesItItsAnswer)
 {
     first->finishCycle();
     AnswerLate(first, "MAST!");
-    int ticks = 0;
+    int passes = 0;
     WhenCarriedOut(first, "MAST!", [&] {
-        ++ticks;
-        fkt_MeasTimerCycle();
+        ++passes;
+        fkt_MeasWindowPass();
     });
     const int32_t renewedBefore = deviceList().slot(0).lngReservationRenewed;
     EXPECT_EQ(fkt_CommRenewReservation(0), kLinkDone) << "the renewal got its own acknowledgement";
-    EXPECT_EQ(ticks, 1) << "the tick fell due while the renewal waited";
+    EXPECT_EQ(passes, 1) << "the pass fell due while the renewal waited";
     EXPECT_NE(deviceList().slot(0).lngReservationRenewed, renewedBefore);
-    // The tick did not start inside the renewal's wait (whose late answer the renewal found out
-    // about by asking who holds the instrument); the next one fetches the cycle.
+    // Nothing of the run was asked inside the renewal's wait (whose late answer the renewal found
+    // out about by asking who holds the instrument); the passes after it fetch the cycle.
     EXPECT_EQ(Received(first), (QStringList{QStringLiteral("MAST! 100"), QStringLiteral("BUID?")}));
     EXPECT_EQ(measModeState().lngCycleCount, 0);
-    fkt_MeasTimerCycle();
-    EXPECT_EQ(Received(first), kFetch);
-    EXPECT_EQ(measModeState().lngCycleCount, 1);
+    ASSERT_TRUE(Passes([&] { return measModeState().lngCycleCount == 1; }));
+    const QStringList received = Received(first);
+    EXPECT_EQ(received.mid(0, kFetch.size()), kFetch) << received.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.value(0).value(1).toStdString();
 }
 

@@ -84,13 +84,14 @@ protected:
         }
         return data;
     }
-    /// Ticks while cycles end at random stations between the ticks (some while one waits, held back),
-    /// until `count` have ended; the PLC lines go to `lines`. False when the deadline passed first.
+    /// The window's passes while cycles end at random stations between them (some while one waits,
+    /// held back), until `count` have ended; the PLC lines go to `lines`. False when the deadline
+    /// passed first.
     bool EndCyclesAtRandom(int count, std::mt19937& random, QStringList& lines, const QDeadlineTimer& deadline)
     {
         int ended = 0;
         while (ended < count && !deadline.hasExpired()) {
-            fkt_MeasTimerCycle();
+            OnePass();
             lines += PlcLines();
             if (random() % 2 == 0) {
                 stations[random() % stations.size()]->finishCycle();
@@ -107,19 +108,33 @@ protected:
                 return false;
         return true;
     }
-    /// Ticks until every station was polled twice more after its last cycle was fetched (or the
-    /// deadline passed); the PLC lines go to `lines`.
-    bool TickUntilSettled(QStringList& lines, const QDeadlineTimer& deadline)
+    /// The window's passes until no station holds a cycle and every station's poll was answered
+    /// twice more since (or the deadline passed); the PLC lines go to `lines`.
+    bool PassUntilSettled(QStringList& lines, const QDeadlineTimer& deadline)
     {
-        int quietTicks = 0;
+        std::vector<int> quietPolls;
+        bool settled = false;
         while (!deadline.hasExpired()) {
-            fkt_MeasTimerCycle();
+            OnePass();
             lines += PlcLines();
-            quietTicks = Settled() ? quietTicks + 1 : 0;
-            if (quietTicks > 2 * static_cast<int>(stations.size()))
-                return true;
+            if (!Settled()) {
+                quietPolls.clear();
+                continue;
+            }
+            if (quietPolls.empty()) {
+                ForgetReceived();
+                quietPolls.assign(stations.size(), 0);
+                continue;
+            }
+            // The polls each station answered since all settled (the requests it carried out).
+            for (size_t i = 0; i < stations.size(); ++i)
+                quietPolls[i] += Polls(Received(stations[i]));
+            settled = std::all_of(quietPolls.begin(), quietPolls.end(), [](int n) { return n >= 2; });
+            if (settled)
+                break;
         }
-        return false;
+        lines += PlcLines();
+        return settled;
     }
     /// Each cycle a station finished was fetched once, in order, counted once, with one "@3" line
     /// that names its own protocol file, which exists; answers the protocol files by path.
@@ -186,17 +201,17 @@ TEST_F(MeasModeLostAnswers, AReleaseWhoseAnswerWasLostIsRepeatedOnlyWhileTheStat
     struct Case {
         const char* name;
         FaultRule fault;
-        QStringList afterFetch;  ///< what the station receives after the fetch's "REDY!"
+        /// Whether the fetched cycle, still held, is released once more ("RDYM! 1", "REDY!").
+        bool releasedAgain;
     };
     FaultRule answerLost(FaultKind::LoseDatagram, "REDY!");  // carried out, its answer lost
     FaultRule late(FaultKind::Late, "REDY!");                 // carried out, its answer late
     late.delayMs = 1500;
     FaultRule requestLost(FaultKind::NoAnswer, "REDY!");      // never arrived
     const Case cases[] = {
-        {"answer lost", answerLost, {QStringLiteral("MSTA?"), QStringLiteral("MERG?")}},
-        {"answer late", late, {QStringLiteral("MSTA?"), QStringLiteral("MERG?")}},
-        {"request lost", requestLost,
-         {QStringLiteral("MSTA?"), QStringLiteral("MERG?"), QStringLiteral("RDYM! 1"), QStringLiteral("REDY!")}},
+        {"answer lost", answerLost, false},
+        {"answer late", late, false},
+        {"request lost", requestLost, true},
     };
     qint64 cycles = 0;
     for (const Case& c : cases) {
@@ -206,15 +221,20 @@ TEST_F(MeasModeLostAnswers, AReleaseWhoseAnswerWasLostIsRepeatedOnlyWhileTheStat
         FaultRule once = c.fault;
         once.count = 1;
         station->faults().add(once);
-        fkt_MeasTimerCycle();
+        ASSERT_TRUE(Passes([&] { return measModeState().lngCycleCount == cycles + 2; })) << c.name;
         station->faults().clear();
-        EXPECT_EQ(Received(station), kFetch + c.afterFetch) << c.name;
-        EXPECT_TRUE(station->cycleWaiting()) << c.name << ": the next cycle waits for the next poll";
-        fkt_MeasTimerCycle();
-        EXPECT_EQ(Received(station), kFetch) << c.name;
+        // The next cycle waited for the next poll, which fetched it; the cycle fetched first was
+        // released once more only where the station still held it (a renewal of the reservation
+        // may fall between).
+        QStringList received = Received(station);
+        received.removeAll(QStringLiteral("MAST! 100"));
+        const std::string trace = c.name + (": " + received.join(u' ').toStdString());
+        EXPECT_EQ(received.mid(0, kFetch.size()), kFetch) << trace;
+        EXPECT_EQ(received.mid(received.lastIndexOf(QStringLiteral("PRNR?")) - 1, kFetch.size()), kFetch) << trace;
+        EXPECT_EQ(received.count(QStringLiteral("REDY!")), c.releasedAgain ? 3 : 2) << trace;
+        EXPECT_EQ(received.contains(QStringLiteral("RDYM! 1")), c.releasedAgain) << trace;
         EXPECT_FALSE(station->cycleWaiting()) << c.name;
         cycles += 2;
-        EXPECT_EQ(measModeState().lngCycleCount, cycles) << c.name;
         EXPECT_EQ(PlcLines().size(), 2) << c.name;
     }
     std::vector<qint64> all(static_cast<size_t>(cycles));
@@ -231,7 +251,13 @@ TEST_F(MeasModeLostAnswers, AMissedCycleWhoseReleaseAnswerWasLostLeavesTheNextCy
     AddStations(1);
     sim::InstrumentStation* station = stations[0];
     Start();
-    fkt_MeasTimerCycle();  // the first poll learns the piece counter
+    // The first poll learns the piece counter (and releases the instrument once).
+    QStringList first;
+    ASSERT_TRUE(Passes([&] {
+        first << Received(station);
+        return first.contains(QStringLiteral("REDY!"));
+    }));
+    ASSERT_TRUE(Passes([&] { return Polls(Received(station)) >= 1; }));
     // A cycle ends outside the ready mode: missed. The release of the missed-cycle check is carried
     // out, its answer lost, and a new cycle ends right behind it.
     station->execute("RDYM! 0");
@@ -245,13 +271,14 @@ TEST_F(MeasModeLostAnswers, AMissedCycleWhoseReleaseAnswerWasLostLeavesTheNextCy
             station->finishCycle();
     });
     ForgetReceived();
-    fkt_MeasTimerCycle();
-    EXPECT_EQ(Received(station), (QStringList{QStringLiteral("MSTA?"), QStringLiteral("MERG?"), QStringLiteral("MSTA?"),
-                                              QStringLiteral("REDY!")}));
-    EXPECT_TRUE(station->cycleWaiting());
-    fkt_MeasTimerCycle();
-    EXPECT_EQ(Received(station), kFetch);
-    EXPECT_EQ(measModeState().lngCycleCount, 1);
+    ASSERT_TRUE(Passes([] { return measModeState().lngCycleCount == 1; }));
+    // The missed cycle released, the new one fetched at the next poll (a renewal of the reservation
+    // may fall between).
+    QStringList received = Received(station);
+    received.removeAll(QStringLiteral("MAST! 100"));
+    const QStringList missed{QStringLiteral("MSTA?"), QStringLiteral("MERG?"), QStringLiteral("MSTA?"), QStringLiteral("REDY!")};
+    EXPECT_EQ(received.mid(0, missed.size() + kFetch.size()), missed + kFetch) << received.join(u' ').toStdString();
+    EXPECT_FALSE(station->cycleWaiting());
     EXPECT_EQ(measStationState().arrPieceCounter(0), 2);
 }
 
@@ -282,9 +309,7 @@ TEST_F(MeasModeLostAnswers, ALatePollAnswerIsNotTakenForANewerPollThatCarriesThe
     late.count = 1;
     late.delayMs = 3000;
     station->faults().add(late);
-    const QDeadlineTimer deadline(120000);
-    while (delivered[0].empty() && !deadline.hasExpired())
-        fkt_MeasTimerCycle();
+    ASSERT_TRUE(Passes([&] { return !delivered[0].empty(); }));
     ASSERT_EQ(delivered[0], std::vector<qint64>{1});
     EXPECT_FALSE(station->cycleWaiting());
     if (lateSent)
@@ -295,18 +320,11 @@ TEST_F(MeasModeLostAnswers, ALatePollAnswerIsNotTakenForANewerPollThatCarriesThe
     appSettings().sngTimeoutFactor = 20.0f;
     FaultRule lost(FaultKind::NoAnswer, "MSTA?");
     station->faults().add(lost);
-    fkt_MeasTimerCycle();
-    ASSERT_TRUE(linkTransport().queryAwaited(0));
-    while (!lateSent && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    ASSERT_TRUE(lateSent);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(Passes([&] { return lateSent; }));
     station->faults().clear();
     // The poll is answered, or asked again; the cycle that was fetched already is not fetched again.
-    while (linkTransport().queryAwaited(0) && !deadline.hasExpired())
-        fkt_MeasTimerCycle();
-    for (int i = 0; i < 3; ++i)
-        fkt_MeasTimerCycle();
+    const int64_t answered = MeasPollsAnswered();
+    ASSERT_TRUE(Passes([&] { return MeasPollsAnswered() >= answered + 3; }));
     simulator.frames().onAppend = nullptr;
     EXPECT_EQ(delivered[0], std::vector<qint64>{1});
     EXPECT_EQ(measModeState().lngCycleCount, 1);
@@ -402,13 +420,13 @@ TEST_F(MeasModeLostAnswers, EveryFinishedCycleHasOneProtocolOneLineAndOneCount)
             s->faults().add(r);
     }
 
-    // Cycles end at random stations between the ticks, some while one waits (held back), until
+    // Cycles end at random stations between the window's passes, some while one waits (held back), until
     // enough have ended; then every station is served until none has a cycle left.
     std::mt19937 random(4720);
     QStringList lines;
     const QDeadlineTimer deadline(240000);
     ASSERT_TRUE(EndCyclesAtRandom(kCycles, random, lines, deadline));
-    ASSERT_TRUE(TickUntilSettled(lines, deadline)) << "the stations' cycles were not all fetched";
+    ASSERT_TRUE(PassUntilSettled(lines, deadline)) << "the stations' cycles were not all fetched";
     qint64 finished = 0;
     for (sim::InstrumentStation* s : stations)
         finished += s->pieceCounter();
@@ -469,7 +487,7 @@ TEST_F(MeasModeLostAnswers, ForgedAnswersFromTheStationsAddressesAreDroppedAndNo
     QStringList lines;
     const QDeadlineTimer deadline(240000);
     ASSERT_TRUE(EndCyclesAtRandom(kCycles, random, lines, deadline));
-    ASSERT_TRUE(TickUntilSettled(lines, deadline)) << "the stations' cycles were not all fetched";
+    ASSERT_TRUE(PassUntilSettled(lines, deadline)) << "the stations' cycles were not all fetched";
     const QStringList paths = ExpectEveryCycleOnce(lines, data);
     EXPECT_EQ(paths.size(), kCycles);
     for (const QString& path : paths) {
@@ -555,13 +573,13 @@ TEST_F(MeasModeLostAnswers, AnAnswerHeldBackOnABusyLineNeverReachesANewerRequest
         bool restarted = false;
         while (!letGo && !deadline.hasExpired()) {
             keepBusy();
-            fkt_MeasTimerCycle();
+            OnePass();
             lines += PlcLines();
             if (c.restart && !restarted && since > 10) {
                 // Measurement mode ends and starts again once no cycle waits (a start gives a waiting
                 // cycle away).
                 QStringList settling;
-                ASSERT_TRUE(TickUntilSettled(settling, deadline));
+                ASSERT_TRUE(PassUntilSettled(settling, deadline));
                 lines += settling;
                 countedBefore += measModeState().lngCycleCount;
                 sub_MeasStopSequence();
@@ -574,16 +592,17 @@ TEST_F(MeasModeLostAnswers, AnAnswerHeldBackOnABusyLineNeverReachesANewerRequest
         ASSERT_TRUE(letGo);
         EXPECT_FALSE(numberComeRound) << "the number of the missing answer is not used for its station";
         // The fetch that asked the program number then, and a few more.
-        for (int i = 0; i < 4 * kStations; ++i) {
+        const int64_t answered = MeasPollsAnswered();
+        ASSERT_TRUE(Passes([&] {
             keepBusy();
-            fkt_MeasTimerCycle();
             lines += PlcLines();
-        }
+            return MeasPollsAnswered() >= answered + 4 * kStations;
+        }));
         simulator.frames().onAppend = nullptr;
         EXPECT_GE(ethernetDroppedDatagrams().late, before.late + 1) << "the kept answer dropped as a late one";
         EXPECT_EQ(ethernetDroppedDatagrams().unasked, before.unasked);
     }
-    ASSERT_TRUE(TickUntilSettled(lines, deadline)) << "the stations' cycles were not all fetched";
+    ASSERT_TRUE(PassUntilSettled(lines, deadline)) << "the stations' cycles were not all fetched";
     const QStringList paths = ExpectEveryCycleOnce(lines, data, countedBefore);
     for (const QString& path : paths) {
         const int station =

@@ -1,6 +1,6 @@
-// Measurement mode against simulated UDP stations: the start and its order of commands, the tick's
-// poll, fetch and acknowledge, the PLC lines, the failures that keep a cycle at the instrument, and
-// the release at the end.
+// Measurement mode against simulated UDP stations: the start and its order of commands, the window's
+// passes that poll, fetch and acknowledge, the PLC lines, the failures that keep a cycle at the
+// instrument, and the release at the end.
 
 #include "MeasModeTestSupport.h"
 
@@ -272,27 +272,33 @@ TEST_F(MeasModeRun, IdlePollsGoRoundAndReleaseAMissedCycleOnce)
 {
     Start();
     // The first poll finds the piece counter unknown: the instrument is released once, after it
-    // was asked once more whether a cycle waits.
-    fkt_MeasTimerCycle();
-    EXPECT_EQ(Received(first), (QStringList{QStringLiteral("MSTA?"), QStringLiteral("MERG?"), QStringLiteral("MSTA?"),
-                                            QStringLiteral("REDY!")}));
-    EXPECT_EQ(measModeState().intCurrentStation, 1);
-    fkt_MeasTimerCycle();
-    EXPECT_EQ(measModeState().intCurrentStation, 0);
-    ForgetReceived();
-    fkt_MeasTimerCycle();
-    EXPECT_EQ(Received(first), (QStringList{QStringLiteral("MSTA?"), QStringLiteral("MERG?")}));
+    // was asked once more whether a cycle waits. Every station is polled so.
+    QStringList toFirst;
+    QStringList toSecond;
+    ASSERT_TRUE(Passes([&] {
+        toFirst << Received(first);
+        toSecond << Received(second);
+        return toFirst.size() >= 6 && toSecond.size() >= 6;
+    }));
+    const QStringList released{QStringLiteral("MSTA?"), QStringLiteral("MERG?"), QStringLiteral("MSTA?"), QStringLiteral("REDY!")};
+    EXPECT_EQ(toFirst.mid(0, 4), released) << toFirst.join(u' ').toStdString();
+    EXPECT_EQ(toSecond.mid(0, 4), released) << toSecond.join(u' ').toStdString();
+    // The next polls only compare.
+    EXPECT_EQ(toFirst.mid(4, 2), (QStringList{QStringLiteral("MSTA?"), QStringLiteral("MERG?")})) << toFirst.join(u' ').toStdString();
 
-    // A cycle missed outside the ready mode: "REDY!" refused, ready mode on again, "REDY!" once more;
-    // the counter stays, so the next poll compares again and releases it.
+    // A cycle missed outside the ready mode: "REDY!" refused, ready mode on again, "REDY!" once more.
     first->execute("RDYM! 0");
     first->finishCycle();
-    fkt_MeasTimerCycle();  // station 1
     ForgetReceived();
-    fkt_MeasTimerCycle();
-    EXPECT_EQ(Received(first), (QStringList{QStringLiteral("MSTA?"), QStringLiteral("MERG?"), QStringLiteral("MSTA?"),
-                                            QStringLiteral("REDY!"), QStringLiteral("RDYM! 1"), QStringLiteral("REDY!")}));
-    EXPECT_EQ(measStationState().arrPieceCounter(0), 0);
+    toFirst.clear();
+    ASSERT_TRUE(Passes([&] {
+        toFirst << Received(first);
+        return toFirst.contains(QStringLiteral("RDYM! 1")) && toFirst.lastIndexOf(QStringLiteral("REDY!")) > toFirst.indexOf(QStringLiteral("RDYM! 1"));
+    }));
+    const QString trace = toFirst.join(u' ');
+    EXPECT_TRUE(trace.contains(QStringLiteral("MSTA? MERG? MSTA? REDY! RDYM! 1 REDY!"))) << trace.toStdString();
+    EXPECT_FALSE(toFirst.contains(QStringLiteral("PRNR?"))) << "the missed cycle is not fetched";
+    EXPECT_FALSE(first->cycleWaiting());
     EXPECT_EQ(measModeState().lngCycleCount, 0);
     EXPECT_TRUE(PlcLines().isEmpty());
 }
@@ -309,10 +315,10 @@ TEST_F(MeasModeRun, ACycleThatEndsJustAfterAnIdlePollIsFetchedNotReleasedAsAMiss
             first->finishCycle();
         }
     });
-    fkt_MeasTimerCycle();
+    ASSERT_TRUE(Passes([] { return measModeState().lngCycleCount == 1; }));
     EXPECT_FALSE(first->cycleWaiting());
-    EXPECT_EQ(measModeState().lngCycleCount, 1);
     EXPECT_EQ(measStationState().arrPieceCounter(0), first->pieceCounter());
+    EXPECT_EQ(measCycleData().lngErrorCode, 0);
     EXPECT_EQ(PlcLines().size(), 1);
 }
 
@@ -320,11 +326,9 @@ TEST_F(MeasModeRun, AFinishedCycleIsFetchedAcknowledgedCountedAndReported)
 {
     Start();
     first->finishCycle();
-    fkt_MeasTimerCycle();
-    EXPECT_EQ(Received(first), kFetch);
+    ASSERT_TRUE(Passes([] { return measModeState().lngCycleCount == 1; }));
+    EXPECT_EQ(Received(first).mid(0, kFetch.size()), kFetch);
     EXPECT_FALSE(first->cycleWaiting());
-    EXPECT_EQ(measModeState().lngCycleCount, 1);
-    EXPECT_EQ(measModeState().intCurrentStation, 1);
     // No protocol file was written for the cycle: the line names none (and never the data folder).
     EXPECT_EQ(PlcLines(), QStringList{QStringLiteral("@3 002 1 0 0 Sample result. \"\"")});
     const QStringList row = window.rows[0];
@@ -333,7 +337,10 @@ TEST_F(MeasModeRun, AFinishedCycleIsFetchedAcknowledgedCountedAndReported)
     EXPECT_EQ(row.value(9), QStringLiteral("0 of 500"));
     EXPECT_TRUE(row.value(10).endsWith(QStringLiteral(" s")));
     EXPECT_EQ(row.value(12), QStringLiteral("1"));
-    EXPECT_FALSE(appState().bMeasTickBusy);
+    // The other station was polled meanwhile, and nothing more.
+    const QStringList toSecond = Received(second);
+    EXPECT_GE(Polls(toSecond), 1);
+    EXPECT_FALSE(toSecond.contains(QStringLiteral("PRNR?")));
 }
 
 TEST_F(MeasModeRun, AFetchedCycleIsCountedInItsHourAndShownOnTheWindow)
@@ -342,8 +349,7 @@ TEST_F(MeasModeRun, AFetchedCycleIsCountedInItsHourAndShownOnTheWindow)
     window.displayCalls.clear();
     const QDateTime before = QDateTime::currentDateTime();
     first->finishCycle();
-    fkt_MeasTimerCycle();
-    ASSERT_EQ(measModeState().lngCycleCount, 1);
+    ASSERT_TRUE(Passes([] { return measModeState().lngCycleCount == 1; }));
     // The window hears of the station three times: its transfer, the cycle for its graph, and its
     // row after the cycle; whatever it shows of them it draws later.
     EXPECT_EQ(window.displayCalls, (QStringList{"station 0 transfer", "station 0 cycle", "station 0"}));
@@ -367,26 +373,28 @@ TEST_F(MeasModeRun, AFetchedCycleIsCountedInItsHourAndShownOnTheWindow)
 
     // The next cycle of the station: the same reports, its count one more.
     window.displayCalls.clear();
-    measModeState().intCurrentStation = 0;
     first->finishCycle();
-    fkt_MeasTimerCycle();
+    ASSERT_TRUE(Passes([] { return measModeState().lngCycleCount == 2; }));
     EXPECT_EQ(window.displayCalls, (QStringList{"station 0 transfer", "station 0 cycle", "station 0"}));
     EXPECT_EQ(window.stationViews.last().cycles, 2);
     EXPECT_EQ(window.rows[0].value(12), QStringLiteral("2"));
 }
 
-TEST_F(MeasModeRun, AnIdlePassOnlyPolls)
+TEST_F(MeasModeRun, IdlePassesOnlyPoll)
 {
     Start();
     window.displayCalls.clear();
     window.measureTimerOn = true;
-    for (int pass = 0; pass < 6; ++pass)
-        fkt_MeasTimerCycle();
-    for (sim::InstrumentStation* station : {first, second}) {
-        const QStringList received = Received(station);
-        EXPECT_EQ(Polls(received), 3);
+    // Every station is polled, again and again.
+    QStringList toFirst;
+    QStringList toSecond;
+    ASSERT_TRUE(Passes([&] {
+        toFirst << Received(first);
+        toSecond << Received(second);
+        return Polls(toFirst) >= 3 && Polls(toSecond) >= 3;
+    }));
+    for (const QStringList& received : {toFirst, toSecond})
         EXPECT_FALSE(received.contains(QStringLiteral("PRNR?"))) << "no cycle was fetched";
-    }
     // Nothing reached the window: no report, no message, its pass left as it was.
     EXPECT_TRUE(window.displayCalls.isEmpty());
     EXPECT_TRUE(window.stationViews.isEmpty());
@@ -395,10 +403,10 @@ TEST_F(MeasModeRun, AnIdlePassOnlyPolls)
     EXPECT_TRUE(PlcLines().isEmpty());
 }
 
-TEST_F(MeasModeRun, EveryPassLeavesTheLinePreparedForPollingWhateverChangedItBetweenPasses)
+TEST_F(MeasModeRun, ThePollsGoOnWhateverOtherPassesChangedOnTheLine)
 {
-    // What other passes may leave behind between two ticks (a changed setting among them); after the
-    // tick the line stands prepared for polling as the settings give it now, and the polls go on.
+    // What other passes may leave behind between two passes of the window (a changed setting among
+    // them); every station is polled on, answers and all, and no cycle is fetched.
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -416,27 +424,21 @@ TEST_F(MeasModeRun, EveryPassLeavesTheLinePreparedForPollingWhateverChangedItBet
         {"the instrument's port object dropped", [] { commContext().objInstrumentPort.reset(); }},
     };
     Start();
+    ASSERT_TRUE(Passes([] { return MeasFetchesUnderWay(); }));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.change();
-        fkt_MeasTimerCycle();
-        const CommContext& ctx = commContext();
-        EXPECT_EQ(ctx.intTimingMode, kTimingMeasPolling);
-        EXPECT_NE(SerialBaseTimeout(appSettings().intBaudrate), 0) << "an index outside the table is corrected";
-        const int32_t timeout = fkt_SerialAnswerTimeout(kTimingMeasPolling, static_cast<int16_t>(appSettings().intBaudrate), 0);
-        EXPECT_EQ(ctx.lngAnswerTimeout, timeout);
-        EXPECT_EQ(ctx.lngSelectTimeout, timeout);
-        EXPECT_TRUE(ctx.objInstrumentPort && ctx.objPlcPort);
-        EXPECT_FALSE(ctx.objInstrumentPort && ctx.objInstrumentPort->isOpen());
-        // The next pass of each station polls it with what the line stands at.
         ForgetReceived();
-        fkt_MeasTimerCycle();
-        fkt_MeasTimerCycle();
-        for (sim::InstrumentStation* station : {first, second}) {
-            const QStringList received = Received(station);
-            EXPECT_EQ(Polls(received), 1) << received.join(QLatin1Char(' ')).toStdString();
+        const int64_t answered = MeasPollsAnswered();
+        QStringList toFirst;
+        QStringList toSecond;
+        ASSERT_TRUE(Passes([&] {
+            toFirst << Received(first);
+            toSecond << Received(second);
+            return Polls(toFirst) >= 2 && Polls(toSecond) >= 2 && MeasPollsAnswered() >= answered + 4;
+        }));
+        for (const QStringList& received : {toFirst, toSecond})
             EXPECT_FALSE(received.contains(QStringLiteral("PRNR?"))) << "no cycle was fetched";
-        }
     }
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.value(0).value(1).toStdString();
 }
@@ -448,8 +450,8 @@ TEST_F(MeasModeRun, ARefusedAcknowledgeIsLoggedAndRetriedAfterTheReadyMode)
     refuse.count = 1;
     first->faults().add(refuse);
     first->finishCycle();
-    fkt_MeasTimerCycle();
-    EXPECT_EQ(Received(first).mid(kFetch.size() - 1),
+    ASSERT_TRUE(Passes([] { return measModeState().lngCycleCount == 1; }));
+    EXPECT_EQ(Received(first).mid(kFetch.size() - 1, 3),
               (QStringList{QStringLiteral("REDY!"), QStringLiteral("RDYM! 1"), QStringLiteral("REDY!")}));
     const QList<QByteArray> log = MessageLog().split('\n');
     ASSERT_GE(log.size(), 2);
@@ -465,7 +467,7 @@ TEST_F(MeasModeRun, AFetchStoppedBeforeItsAcknowledgeIsNoCycle)
     // The station stops answering "PNAM?" (however often it is asked within the time-out).
     first->faults().add(FaultRule(FaultKind::NoAnswer, "PNAM?"));
     first->finishCycle();
-    fkt_MeasTimerCycle();
+    ASSERT_TRUE(Passes([this] { return !window.messages.isEmpty(); }));
     first->faults().clear();
     EXPECT_FALSE(Received(first).contains(QStringLiteral("REDY!")));
     EXPECT_EQ(measModeState().lngCycleCount, 0);
@@ -474,48 +476,56 @@ TEST_F(MeasModeRun, AFetchStoppedBeforeItsAcknowledgeIsNoCycle)
     // Every station shows idle, the station that was read included.
     EXPECT_TRUE(window.stationViews.isEmpty() || !window.stationViews.last().transferring);
     ASSERT_EQ(window.messages.size(), 1);
-    EXPECT_TRUE(window.messages[0][1].startsWith(QStringLiteral("[10000001/115] Error -11 ")));
-    // The cycle stays at the instrument; once the station's pause as a silent one has passed, the
-    // next poll of the station fetches it.
+    EXPECT_TRUE(window.messages[0][1].startsWith(QStringLiteral("[10000001/115] Error -11 "))) << window.messages[0][1].toStdString();
+    // The cycle stays at the instrument; once the station's pause as a silent one has passed, a
+    // poll of the station fetches it.
     EXPECT_TRUE(first->cycleWaiting());
     EXPECT_TRUE(LinkStationResting(0));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !LinkStationResting(0); }, 30000));
-    fkt_MeasTimerCycle();
-    ForgetReceived();
-    fkt_MeasTimerCycle();
-    EXPECT_EQ(Received(first), kFetch);
-    EXPECT_EQ(measModeState().lngCycleCount, 1);
+    ASSERT_TRUE(Passes([] { return measModeState().lngCycleCount == 1; }));
+    const QStringList received = Received(first);
+    const qsizetype fetch = received.indexOf(QStringLiteral("PRNR?")) - 1;
+    ASSERT_GE(fetch, 0) << received.join(u' ').toStdString();
+    EXPECT_EQ(received.mid(fetch, kFetch.size()), kFetch) << received.join(u' ').toStdString();
+    EXPECT_FALSE(first->cycleWaiting());
     EXPECT_EQ(PlcLines().size(), 1);
+    EXPECT_EQ(window.messages.size(), 1);
 }
 
-TEST_F(MeasModeRun, AFetchGivenUpAfterItsTransferBeganShowsTheStationIdleAgain)
+TEST_F(MeasModeRun, AFetchGivenUpAfterItsTransferBeganLeavesTheStationShownIdle)
 {
     Start();
     // The curve attributes come garbled however often they are asked: the fetch gives up after the
-    // window was told of the transfer.
+    // cycle's general data was read.
     first->faults().add(FaultRule(FaultKind::WrongBlockCheck, "KRVA?"));
     first->finishCycle();
-    fkt_MeasTimerCycle();
-    first->faults().clear();
+    QStringList received;
+    ASSERT_TRUE(Passes([&] {
+        received << Received(first);
+        return received.count(QStringLiteral("KRVA?")) >= 3 && LinkStationResting(0);
+    }));
     EXPECT_EQ(measModeState().lngCycleCount, 0);
     EXPECT_TRUE(first->cycleWaiting());
-    ASSERT_EQ(window.displayCalls, (QStringList{"station 0 transfer", "station 0"}));
-    EXPECT_FALSE(window.stationViews.last().transferring);
-    EXPECT_EQ(window.stationViews.last().cycles, 0);
+    EXPECT_FALSE(received.contains(QStringLiteral("REDY!"))) << received.join(u' ').toStdString();
+    // The window shows no transfer under way, nor a cycle.
+    EXPECT_TRUE(window.stationViews.isEmpty() || !window.stationViews.last().transferring);
+    EXPECT_TRUE(window.stationViews.isEmpty() || window.stationViews.last().cycles == 0);
+    EXPECT_FALSE(window.displayCalls.contains(QStringLiteral("station 0 cycle")));
     EXPECT_TRUE(window.rows[0].value(8).isEmpty());
+    first->faults().clear();
 }
 
-TEST_F(MeasModeRun, ARunTimeErrorInTheTickIsMessage142AndTheStationStays)
+TEST_F(MeasModeRun, ARunTimeErrorInADeliveryIsMessage142AndTheRunGoesOn)
 {
     Start();
     window.rows.clear();  // the station's row is missing
     first->finishCycle();
-    fkt_MeasTimerCycle();
-    ASSERT_FALSE(window.messages.isEmpty());
+    ASSERT_TRUE(Passes([this] { return !window.messages.isEmpty(); }));
     EXPECT_EQ(window.messages.last()[1],
               QStringLiteral("[10000001/142] ") + Text(8429) + QStringLiteral(" (Code 25)"));
-    EXPECT_EQ(measModeState().intCurrentStation, 0);
-    EXPECT_FALSE(appState().bMeasTickBusy);
+    // The other station's cycles are fetched on.
+    second->finishCycle();
+    ASSERT_TRUE(Passes([this] { return !second->cycleWaiting() && measModeState().lngCycleCount == 2; }));
+    EXPECT_FALSE(first->cycleWaiting());
 }
 
 TEST_F(MeasModeRun, PausedOrBusyTicksDoNothing)
@@ -529,6 +539,34 @@ TEST_F(MeasModeRun, PausedOrBusyTicksDoNothing)
         EXPECT_TRUE(Received(first).isEmpty());
         EXPECT_TRUE(window.measureTimerOn);
         EXPECT_EQ(measModeState().intCurrentStation, 0);
+    }
+}
+
+TEST_F(MeasModeRun, APausedRunOrOneAskedToEndAsksTheStationsNothing)
+{
+    for (const int16_t state : {kMeasPaused, kMeasStopRequested}) {
+        SCOPED_TRACE(state);
+        appState().intMeasState = kMeasRunning;
+        Start();
+        ASSERT_TRUE(Passes([this] { return Polls(Received(first)) >= 1; }));
+        appState().intMeasState = state;
+        window.measureTimerOn = true;
+        fkt_MeasWindowPass();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !MeasFetchesUnderWay(); }, kRunWaitMs));
+        first->finishCycle();
+        ForgetReceived();
+        // The window's passes go on (a hundred of them, with the events between).
+        for (int pass = 0; pass < 100; ++pass) {
+            fkt_MeasWindowPass();
+            QTest::qWait(1);
+        }
+        EXPECT_TRUE(Received(first).isEmpty());
+        EXPECT_TRUE(Received(second).isEmpty());
+        EXPECT_TRUE(first->cycleWaiting());
+        EXPECT_TRUE(window.measureTimerOn);
+        EXPECT_EQ(measModeState().lngCycleCount, 0);
+        sub_MeasStopSequence();
+        first->execute("REDY!");
     }
 }
 

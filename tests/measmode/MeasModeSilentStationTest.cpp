@@ -14,6 +14,7 @@
 #include "measmode/modMeasTick.h"
 #include "measmode/MeasWindowAccess.h"
 #include "records/AppSettings.h"
+#include "records/AppState.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasModeState.h"
@@ -88,22 +89,11 @@ protected:
         return static_cast<int32_t>((clockSetTo + elapsed) % clsTimevalue::kMsPerDay);
     }
 
-    /// Ticks until the condition holds (or a generous deadline has passed).
-    static bool TickUntil(const std::function<bool()>& condition)
+    /// The window's passes until `count` more polls of the run were answered (by any station).
+    static void PassesForPolls(int count)
     {
-        const QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired()) {
-            if (condition())
-                return true;
-            fkt_MeasTimerCycle();
-            QCoreApplication::processEvents();
-        }
-        return condition();
-    }
-    static void Ticks(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            fkt_MeasTimerCycle();
+        const int64_t answered = MeasPollsAnswered();
+        EXPECT_TRUE(Passes([&] { return MeasPollsAnswered() >= answered + count; }));
     }
     /// How often the station was asked "MSTA?" since the last look.
     int Polls(sim::InstrumentStation* station)
@@ -111,21 +101,19 @@ protected:
         return tormelle::test::Polls(Received(station));
     }
 
-    /// One pass of the measurement timer per turn: the polls each station got in it, and the station
-    /// the next pass begins with.
-    struct Turn {
-        const char* what;
-        int polls[3];
-        int16_t stationAfter;
-    };
-    void ExpectPasses(std::initializer_list<Turn> turns)
+    /// The window's passes until stations 0 and 2 were each polled `polls` times more; the polls
+    /// station 1 got meanwhile.
+    int PollsOfStation1WhileTheOthersArePolled(int polls)
     {
-        for (const Turn& t : turns) {
-            fkt_MeasTimerPass();
-            for (int i = 0; i < 3; ++i)
-                EXPECT_EQ(Polls(stations[static_cast<size_t>(i)]), t.polls[i]) << t.what << ", station " << i;
-            EXPECT_EQ(measModeState().intCurrentStation, t.stationAfter) << t.what;
-        }
+        int others[2] = {0, 0};
+        int own = 0;
+        EXPECT_TRUE(Passes([&] {
+            others[0] += Polls(stations[0]);
+            own += Polls(stations[1]);
+            others[1] += Polls(stations[2]);
+            return others[0] >= polls && others[1] >= polls;
+        }));
+        return own;
     }
 
     std::map<int16_t, std::vector<qint64>> delivered;
@@ -200,8 +188,8 @@ TEST_F(MeasModeSilentStation, ASilentStationRestsAndTheOthersGoOn)
     // The first round finds it silent: its poll asks again within a short wait, not the whole
     // time-out (the repeats of a lost answer come at 20, 60, 140 and 300 ms).
     // Over Ethernet the poll waits aside while the others are polled: the round ends with its wait.
-    Ticks(3);
-    ASSERT_TRUE(TickUntil([] { return LinkStationSilent(1); })) << "its poll never ended";
+    PassesForPolls(3);
+    ASSERT_TRUE(Passes([] { return LinkStationSilent(1); })) << "its poll never ended";
     const int firstPoll = Polls(silent);
     EXPECT_GE(firstPoll, 1);
     EXPECT_LE(firstPoll, 5) << "the poll waited longer than a short wait";
@@ -212,9 +200,9 @@ TEST_F(MeasModeSilentStation, ASilentStationRestsAndTheOthersGoOn)
     for (int round = 1; round <= 3; ++round) {
         stations[0]->finishCycle();
         stations[2]->finishCycle();
-        ASSERT_TRUE(TickUntil([&] { return delivered[0].size() == size_t(round) && delivered[2].size() == size_t(round); }))
+        ASSERT_TRUE(Passes([&] { return delivered[0].size() == size_t(round) && delivered[2].size() == size_t(round); }))
             << "round " << round;
-        Ticks(10);
+        PassesForPolls(10);
     }
     EXPECT_EQ(Polls(silent), 0) << "polled while it rests";
     EXPECT_EQ(delivered[0], (std::vector<qint64>{1, 2, 3}));
@@ -228,18 +216,21 @@ TEST_F(MeasModeSilentStation, ASilentStationRestsAndTheOthersGoOn)
     }
     ForgetReceived();
     fkt_CommRefreshReservations();
+    // (The run renews the others between their polls as well.)
+    ASSERT_TRUE(Passes([&] { return deviceList().slot(0).lngReservationRenewed != deviceList().slot(1).lngReservationRenewed
+                                    && deviceList().slot(2).lngReservationRenewed != deviceList().slot(1).lngReservationRenewed; }));
     EXPECT_TRUE(Received(silent).isEmpty());
-    EXPECT_EQ(Received(stations[0]), (QStringList{QStringLiteral("MAST! 100")}));
-    EXPECT_EQ(Received(stations[2]), (QStringList{QStringLiteral("MAST! 100")}));
+    EXPECT_TRUE(Received(stations[0]).contains(QStringLiteral("MAST! 100")));
+    EXPECT_TRUE(Received(stations[2]).contains(QStringLiteral("MAST! 100")));
     EXPECT_TRUE(LinkStationResting(1));
 
     // Once its pause has passed it is asked again, once, and rests again after it.
     Run(failedAt + kStationFirstPauseMs + 1);
-    ASSERT_TRUE(TickUntil([&] { return !Received(silent).isEmpty(); }));
-    Ticks(3);
+    ASSERT_TRUE(Passes([&] { return !Received(silent).isEmpty(); }));
+    ASSERT_TRUE(Passes([] { return LinkStationResting(1); })) << "its poll never ended";
     Freeze(Now());
     ForgetReceived();
-    Ticks(30);
+    PassesForPolls(30);
     EXPECT_EQ(Polls(silent), 0) << "asked again at once after its second failure";
     EXPECT_TRUE(LinkStationResting(1));
 
@@ -249,8 +240,8 @@ TEST_F(MeasModeSilentStation, ASilentStationRestsAndTheOthersGoOn)
     silent->faults().clear();
     Run(Now() + kStationLongestPauseMs + 1);
     stations[0]->finishCycle();
-    ASSERT_TRUE(TickUntil([&] { return delivered[1].size() == 1 && delivered[0].size() == 4; }));
-    Ticks(10);
+    ASSERT_TRUE(Passes([&] { return delivered[1].size() == 1 && delivered[0].size() == 4; }));
+    PassesForPolls(10);
     EXPECT_EQ(delivered[1], (std::vector<qint64>{1}));
     EXPECT_FALSE(silent->cycleWaiting());
     EXPECT_FALSE(LinkStationSilent(1));
@@ -289,12 +280,11 @@ TEST_F(MeasModeSilentStation, AStationWhosePollsFailForEverRestsAsASilentOneAndI
         for (int round = 1; round <= 3; ++round) {
             stations[0]->finishCycle();
             stations[2]->finishCycle();
-            ASSERT_TRUE(TickUntil([&] {
+            ASSERT_TRUE(Passes([&] {
                 return delivered[0].size() == others + size_t(round) && delivered[2].size() == others + size_t(round);
             })) << c.what << ", round " << round;
         }
-        for (int pass = 0; pass < 100; ++pass)
-            fkt_MeasTimerPass();
+        PassesForPolls(100);
         const int polls = Polls(failing);
         EXPECT_GE(polls, 1) << c.what;
         EXPECT_LE(polls, 3) << c.what << ": asked again and again";
@@ -307,12 +297,11 @@ TEST_F(MeasModeSilentStation, AStationWhosePollsFailForEverRestsAsASilentOneAndI
 
         // Once its pause has passed it is asked once, and rests again; it is not named again.
         Run(Now() + kStationFirstPauseMs + 1);
-        ASSERT_TRUE(TickUntil([&] { return Polls(failing) > 0; })) << c.what;
-        Ticks(3);
+        ASSERT_TRUE(Passes([&] { return Polls(failing) > 0; })) << c.what;
+        PassesForPolls(3);
         Freeze(Now());
         Received(failing);
-        for (int pass = 0; pass < 100; ++pass)
-            fkt_MeasTimerPass();
+        PassesForPolls(100);
         EXPECT_EQ(Polls(failing), 0) << c.what << ": asked again at once after its pause";
         EXPECT_TRUE(LinkStationResting(1)) << c.what;
         EXPECT_EQ(window.messages.size(), messagesBefore + 1) << c.what;
@@ -320,8 +309,8 @@ TEST_F(MeasModeSilentStation, AStationWhosePollsFailForEverRestsAsASilentOneAndI
         // Whole polls again: its waiting cycle is fetched once, and its pause is over.
         failing->faults().clear();
         Run(Now() + kStationLongestPauseMs + 1);
-        ASSERT_TRUE(TickUntil([&] { return delivered[1].size() == own + 1; })) << c.what;
-        Ticks(10);
+        ASSERT_TRUE(Passes([&] { return delivered[1].size() == own + 1; })) << c.what;
+        PassesForPolls(10);
         EXPECT_EQ(delivered[1].size(), own + 1) << c.what;
         EXPECT_FALSE(failing->cycleWaiting()) << c.what;
         EXPECT_FALSE(LinkStationSilent(1)) << c.what;
@@ -366,8 +355,14 @@ TEST_F(MeasModeSilentStation, ARenewalHoldsTheLineForASilentStationNoLongerThanB
          3, false},
         {"known silent, its pause passed",
          [&] {
-             Ticks(3);
-             ASSERT_TRUE(TickUntil([] { return LinkStationSilent(1); })) << "its poll never ended";
+             PassesForPolls(3);
+             ASSERT_TRUE(Passes([] { return LinkStationSilent(1); })) << "its poll never ended";
+             // The run pauses: the renewal pass alone talks to the stations. A request sent before
+             // is in the station's socket already and reaches it with the next events.
+             appState().intMeasState = kMeasPaused;
+             ASSERT_TRUE(Passes([] { return !MeasFetchesUnderWay(); }));
+             for (int i = 0; i < 3; ++i)
+                 OnePass();
              Run(Now() + kStationLongestPauseMs + 1);
          },
          1, true},
@@ -397,9 +392,9 @@ TEST_F(MeasModeSilentStation, ARenewalHoldsTheLineForASilentStationNoLongerThanB
     EXPECT_TRUE(deviceList().slot(1).blnReserved);
 }
 
-// A poll whose answer was lost holds no other station: while its repeat is not due yet (the clock
-// stands), the others are polled and their cycles fetched; once it is due the station is asked
-// again, its answer is taken and its waiting cycle fetched once, without a pause.
+// A poll whose answer was lost holds no other station: the others are polled and their cycles
+// fetched; the station is asked again, its answer is taken and its waiting cycle fetched once,
+// without a pause.
 TEST_F(MeasModeSilentStation, APollWhoseAnswerWasLostHoldsNoOtherStation)
 {
     sim::InstrumentStation* lossy = stations[1];
@@ -411,16 +406,14 @@ TEST_F(MeasModeSilentStation, APollWhoseAnswerWasLostHoldsNoOtherStation)
     for (int round = 1; round <= 3; ++round) {
         stations[0]->finishCycle();
         stations[2]->finishCycle();
-        ASSERT_TRUE(TickUntil([&] { return delivered[0].size() == size_t(round) && delivered[2].size() == size_t(round); }))
+        ASSERT_TRUE(Passes([&] { return delivered[0].size() == size_t(round) && delivered[2].size() == size_t(round); }))
             << "round " << round;
     }
-    EXPECT_EQ(Received(lossy), List({"MSTA?"})) << "asked again before its repeat was due";
     EXPECT_FALSE(LinkStationSilent(1)) << "its poll's wait was over before the others were served";
-    EXPECT_TRUE(delivered[1].empty());
 
     Run(Now());
-    ASSERT_TRUE(TickUntil([&] { return delivered[1].size() == 1; }));
-    Ticks(10);
+    ASSERT_TRUE(Passes([&] { return delivered[1].size() == 1; }));
+    PassesForPolls(10);
     const QStringList asked = Received(lossy);
     ASSERT_GE(asked.size(), 2);
     EXPECT_EQ(asked.first(), QStringLiteral("MSTA?")) << "the repeat of the lost poll comes first";
@@ -433,50 +426,38 @@ TEST_F(MeasModeSilentStation, APollWhoseAnswerWasLostHoldsNoOtherStation)
     EXPECT_EQ(measModeState().lngCycleCount, 7);
 }
 
-// A tick whose station's poll is left waiting aside for its answer (just sent, or looked at again
-// before its repeat is due) has served no station: the measurement pass goes on to the next
-// station at once, so a lost answer costs the others no pass of their own. Nothing else changes: the station waiting
-// aside is not asked again before its repeat is due, and each station is polled once a round.
-TEST_F(MeasModeSilentStation, APassWhosePollWaitsAsideGoesOnToTheNextStation)
+// A poll that waits for its answer holds no other station's polls: while the answers of a station's
+// polls are kept back, the others are polled on and on, and the station is asked no more than its
+// poll's repeats. Once it answers again, its waiting cycle is fetched once.
+TEST_F(MeasModeSilentStation, APollThatWaitsForItsAnswerHoldsNoOtherStationsPolls)
 {
     sim::InstrumentStation* lossy = stations[1];
-    FaultRule lost(FaultKind::NoAnswer, "MSTA?");
-    lost.count = 1;
-    lossy->faults().add(lost);
+    lossy->faults().add(FaultRule(FaultKind::Withhold, "MSTA?"));
     Freeze(Now());
-    ASSERT_EQ(measModeState().intCurrentStation, 0);
     ForgetReceived();
+    const int own = PollsOfStation1WhileTheOthersArePolled(5);
+    EXPECT_GE(own, 1);
+    EXPECT_LE(own, 5) << "asked more often than its poll's repeats";
+    EXPECT_FALSE(LinkStationSilent(1)) << "its poll's wait was over before the others were polled";
 
-    ExpectPasses({
-        {"station 0 answers", {1, 0, 0}, 1},
-        {"station 1's answer is lost: station 2 in the same pass", {0, 1, 1}, 0},
-        {"station 0 answers", {1, 0, 0}, 1},
-        {"station 1 still waits aside: station 2 in the same pass", {0, 0, 1}, 0},
-    });
-    EXPECT_TRUE(LinkStationResting(1)) << "it still owes its answer";
-
-    // Once its repeat is due, it is asked again and answers: its waiting cycle is fetched once.
-    Run(Now());
+    // It answers again: its waiting cycle is fetched once.
+    lossy->faults().clear();
+    simulator.udpEndpoint(lossy)->releaseWithheld();
+    Run(Now() + kStationLongestPauseMs + 1);
     lossy->finishCycle();
-    ASSERT_TRUE(TickUntil([&] { return delivered[1].size() == 1; }));
-    Ticks(10);
+    ASSERT_TRUE(Passes([&] { return delivered[1].size() == 1; }));
+    PassesForPolls(10);
     EXPECT_EQ(delivered[1], (std::vector<qint64>{1}));
     EXPECT_FALSE(LinkStationSilent(1));
 }
 
-// A tick whose station rests after it did not answer serves no station either: the pass goes on to
-// the next station at once, so a silent station costs the others no pass while it rests.
-TEST_F(MeasModeSilentStation, APassWhoseStationRestsGoesOnToTheNextStation)
+// A station that rests after it did not answer is not polled while its pause lasts; the others are.
+TEST_F(MeasModeSilentStation, ARestingStationIsNotPolledAndTheOthersAre)
 {
     Freeze(Now());
     LinkStationFailed(1);
-    ASSERT_EQ(measModeState().intCurrentStation, 0);
     ForgetReceived();
-    ExpectPasses({
-        {"station 0 answers", {1, 0, 0}, 1},
-        {"station 1 rests: station 2 in the same pass", {0, 0, 1}, 0},
-        {"station 0 answers", {1, 0, 0}, 1},
-    });
+    EXPECT_EQ(PollsOfStation1WhileTheOthersArePolled(3), 0);
     EXPECT_TRUE(LinkStationResting(1));
 }
 
@@ -493,11 +474,11 @@ TEST_F(MeasModeSilentStation, AnAnswerFromAnotherStationsAddressIsRefused)
         relay.AnswerVia(0, 1);  // the first relayed station answers from the second one's address
         for (int round = 1; round <= 3; ++round) {
             stations[0]->finishCycle();
-            ASSERT_TRUE(TickUntil([&] { return delivered[0].size() == size_t(round); })) << "round " << round;
+            ASSERT_TRUE(Passes([&] { return delivered[0].size() == size_t(round); })) << "round " << round;
         }
         // Its poll's whole wait passes: it was not heard.
-        ASSERT_TRUE(TickUntil([&] { return LinkStationSilent(1); }));
-        Ticks(10);
+        ASSERT_TRUE(Passes([&] { return LinkStationSilent(1); }));
+        PassesForPolls(10);
         EXPECT_TRUE(delivered[1].empty());
         EXPECT_TRUE(delivered[2].empty());
         EXPECT_FALSE(relay.Requests(0).isEmpty());
@@ -512,8 +493,8 @@ TEST_F(MeasModeSilentStation, AnAnswerFromAnotherStationsAddressIsRefused)
     for (int i : {1, 2})
         ASSERT_TRUE(simulator.udpEndpoint(stations[static_cast<size_t>(i)])->bind(nullptr));
     Run(Now() + kStationLongestPauseMs + 1);
-    ASSERT_TRUE(TickUntil([&] { return delivered[1].size() == 1; }));
-    Ticks(10);
+    ASSERT_TRUE(Passes([&] { return delivered[1].size() == 1; }));
+    PassesForPolls(10);
     EXPECT_EQ(delivered[1], (std::vector<qint64>{1}));
     EXPECT_EQ(delivered[0], (std::vector<qint64>{1, 2, 3}));
     EXPECT_TRUE(delivered[2].empty());

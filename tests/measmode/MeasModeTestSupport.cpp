@@ -12,6 +12,7 @@
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/modMeasStart.h"
+#include "measmode/modMeasTick.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/MeasCycleData.h"
@@ -19,8 +20,12 @@
 #include "records/MeasStationState.h"
 #include "toolbox/AppPaths.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 namespace tormelle::test {
 
@@ -32,6 +37,45 @@ QStringList List(std::initializer_list<const char*> items)
     return out;
 }
 
+namespace {
+
+void windowPass()
+{
+    if (appState().intMeasState < kMeasStopRequested)
+        fkt_MeasWindowPass();
+}
+
+void eventsOfAMillisecond()
+{
+    QEventLoop events;
+    QTimer::singleShot(1, &events, &QEventLoop::quit);
+    events.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+void OnePass()
+{
+    windowPass();
+    eventsOfAMillisecond();
+}
+
+bool Passes(const std::function<bool()>& condition, int limitMs)
+{
+    // As the window's 1 ms timer: a pass, then the events of a millisecond; the condition is looked
+    // at after every pass, however busy the stations keep the event loop.
+    const QDeadlineTimer deadline(limitMs);
+    for (;;) {
+        windowPass();
+        if (condition())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        eventsOfAMillisecond();
+    }
+}
+
 void MeasModeTest::SetUp()
 {
     DeviceTest::SetUp();
@@ -40,6 +84,7 @@ void MeasModeTest::SetUp()
     resetMeasCycleData();
     resetMeasModeHooks();
     resetSpsLinkState();
+    MeasDropFetches();
     setMeasWindow(nullptr);
     QStringList addresses;
     for (int i = 0; i < kMostUdpStations; ++i)
@@ -80,6 +125,8 @@ void MeasModeTest::SetUp()
 
 void MeasModeTest::TearDown()
 {
+    // The run's fetches end before the line they run on goes.
+    MeasDropFetches();
     setMeasWindow(nullptr);
     resetMeasModeHooks();
     setEthernetLink(nullptr);

@@ -9,6 +9,7 @@
 #include "measmode/MeasWindowAccess.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,19 @@ QStringList List(std::initializer_list<const char*> items);
 /// The polls among a station's requests: every "MSTA?" but the one that asks again, just before a
 /// missed cycle's release, whether a cycle waits after all.
 int Polls(const QStringList& received);
+
+/// The longest a test waits for a condition [ms]: generous, the machine may be loaded; a wait ends
+/// as soon as its condition holds.
+inline constexpr int kRunWaitMs = 120000;
+
+/// One pass of the measurement window (its 1 ms timer, fkt_MeasWindowPass) while measurement mode
+/// has not been asked to end, then the events of a millisecond.
+void OnePass();
+
+/// The measurement window's passes (its 1 ms timer, fkt_MeasWindowPass) while measurement mode has
+/// not been asked to end, with the events between them, until the condition holds (true) or
+/// `limitMs` has passed (false).
+bool Passes(const std::function<bool()>& condition, int limitMs = kRunWaitMs);
 
 /// The most UDP stations a test adds (a run's most stations).
 inline constexpr int kMostUdpStations = 32;

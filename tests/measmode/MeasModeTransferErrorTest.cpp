@@ -304,20 +304,29 @@ protected:
             }
         }
     }
-    /// Ticks until the station holds no cycle and `count` cycles were delivered (or a generous
-    /// deadline has passed).
+    /// The station's settings are read again in the next fetch (as for a changed program): the
+    /// run's fetches start afresh, knowing nothing of the station (no fetch is under way).
+    void ReadSettingsAgain()
+    {
+        measStationState().arrDataBits(0) = 0;
+        MeasDropFetches();
+    }
+    /// The window's passes until the station holds no cycle and `count` cycles were delivered (or a
+    /// generous deadline has passed), the station's pauses passed as they come.
     bool FetchedUpTo(sim::InstrumentStation* s, size_t count)
     {
-        const QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired()) {
-            if (!s->cycleWaiting() && delivered.size() >= count)
-                return true;
-            fkt_MeasTimerCycle();
-            QCoreApplication::processEvents();
+        return Passes([&] {
             if (LinkStationResting(0))
                 PauseOver();
-        }
-        return false;
+            return !s->cycleWaiting() && delivered.size() >= count;
+        });
+    }
+    /// The window's passes while the station's pause lasts (the clock is not moved): a station that
+    /// does not rest is polled every few milliseconds.
+    static void PassesWhileItRests()
+    {
+        for (int i = 0; i < 20; ++i)
+            OnePass();
     }
 
     /// Each step of the fetch garbled in every answer (its block check wrong), one cycle each: the
@@ -350,8 +359,7 @@ protected:
         qint64 cycles = static_cast<qint64>(delivered.size());
         for (const Step& step : steps) {
             const std::string name = std::string(line == Line::Udp ? "udp " : "serial ") + step.query;
-            // The station's settings are read again in this fetch (as for a changed program).
-            measStationState().arrDataBits(0) = 0;
+            ReadSettingsAgain();
             s->faults().add(FaultRule(FaultKind::WrongBlockCheck, step.query));
             s->finishCycle();
             ++cycles;
@@ -360,15 +368,13 @@ protected:
             int pauses = 0;
             const QDeadlineTimer deadline(120000);
             while (delivered.size() < static_cast<size_t>(cycles) && !deadline.hasExpired()) {
-                fkt_MeasTimerCycle();
-                QCoreApplication::processEvents();
+                OnePass();
                 if (!LinkStationResting(0))
                     continue;
                 ++pauses;
                 // While it rests, the station is not asked.
                 CommandsSince(line, s);
-                for (int i = 0; i < 3; ++i)
-                    fkt_MeasTimerCycle();
+                PassesWhileItRests();
                 EXPECT_TRUE(CommandsSince(line, s).isEmpty()) << name;
                 PauseOver();
             }
@@ -415,8 +421,7 @@ protected:
         for (const Case& c : cases) {
             const std::string name = std::string(line == Line::Udp ? "udp " : "serial ") + c.command + " kind "
                                      + std::to_string(static_cast<int>(c.kind)) + " x" + std::to_string(c.count);
-            // The station's settings are read again in this fetch (as for a changed program).
-            measStationState().arrDataBits(0) = 0;
+            ReadSettingsAgain();
             FaultRule fault(c.kind, c.command);
             fault.count = c.count;
             fault.status = c.status;
@@ -455,13 +460,12 @@ protected:
         QStringList said;     ///< the message lines added meanwhile
         QStringList sent;     ///< the commands the station received meanwhile
     };
-    /// One cycle finished at the station (its faults in place) and ticked until it is delivered, the
+    /// One cycle finished at the station (its faults in place) and the window's passes until it is delivered, the
     /// station's pauses passed as they come; the faults are cleared then. False when the cycle was
     /// never delivered, or not exactly once, or its station still holds it.
     bool FetchOneCycle(Line line, sim::InstrumentStation* s, const std::string& name, Outcome& out)
     {
-        // The station's settings are read again in this fetch (as for a changed program).
-        measStationState().arrDataBits(0) = 0;
+        ReadSettingsAgain();
         const size_t before = delivered.size();
         const qsizetype messagesBefore = window.messages.size();
         CommandsSince(line, s);
@@ -469,16 +473,15 @@ protected:
         s->finishCycle();
         const QDeadlineTimer deadline(120000);
         while (delivered.size() == before && !deadline.hasExpired()) {
-            fkt_MeasTimerCycle();
-            QCoreApplication::processEvents();
+            OnePass();
             if (!LinkStationResting(0))
                 continue;
             ++out.pauses;
             PauseOver();
         }
-        // A few more ticks: nothing more of this cycle comes.
-        for (int i = 0; i < 5; ++i)
-            fkt_MeasTimerCycle();
+        // Two more polls answered: nothing more of this cycle comes.
+        const int64_t answered = MeasPollsAnswered();
+        Passes([&] { return MeasPollsAnswered() >= answered + 2; });
         s->faults().clear();
         out.sent = CommandsSince(line, s);
         for (qsizetype i = messagesBefore; i < window.messages.size(); ++i)

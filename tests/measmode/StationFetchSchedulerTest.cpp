@@ -538,18 +538,6 @@ int ProtocolFiles(const QString& folder)
     return n;
 }
 
-/// The window's passes (its 1 ms timer) until the condition holds.
-bool Passes(const std::function<bool()>& condition)
-{
-    return QTest::qWaitFor(
-        [&] {
-            if (appState().intMeasState < kMeasStopRequested)
-                fkt_MeasWindowPass();
-            return condition();
-        },
-        kWaitMs);
-}
-
 TEST_P(SchedulerLoss, TheWindowsPassesFetchEveryStationsCyclesAndItsEndLeavesAWaitingFetchsCycleAtItsStation)
 {
     constexpr int kStations = 3;
