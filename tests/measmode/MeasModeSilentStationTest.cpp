@@ -143,12 +143,34 @@ public:
             m_stations.push_back(station);
             m_from.push_back(index);
             m_requests.emplace_back();
+            m_numbers.emplace_back();
         }
     }
     /// The answers of station `from` leave from the socket of station `via`.
     void AnswerVia(std::size_t from, std::size_t via) { m_from[from] = via; }
     /// The commands station `index` received.
     const QStringList& Requests(std::size_t index) const { return m_requests[index]; }
+    /// Whether an answer sent from another station's socket carried the number that station awaited
+    /// just then: the request of it read last before, or first after, the answer left. Such an answer
+    /// cannot be told from the station's own (its address, port and number are those of its answer),
+    /// which a number drawn at random makes rare, not impossible.
+    bool StrayMetAnAwaitedNumber() const
+    {
+        for (const Stray& stray : m_strays) {
+            const std::vector<std::pair<int, int>>& asked = m_numbers[stray.via];
+            int before = -1;
+            int after = -1;
+            for (const auto& [order, number] : asked) {
+                if (order < stray.order)
+                    before = number;
+                else if (after < 0)
+                    after = number;
+            }
+            if (stray.number == before || stray.number == after)
+                return true;
+        }
+        return false;
+    }
 
 private:
     void Serve(std::size_t index)
@@ -162,6 +184,9 @@ private:
             const int sequence = bytes.mid(first + 1, second - first - 1).toInt();
             const QByteArray command = bytes.mid(second + 1, bytes.lastIndexOf('\x03') - second - 1);
             m_requests[index] << QString::fromLatin1(command);
+            m_numbers[index].emplace_back(++m_order, sequence);
+            if (m_from[index] != index)
+                m_strays.push_back({m_from[index], sequence, ++m_order});
             const sim::Exchange x = m_stations[index]->execute(command.trimmed(), request.senderAddress().toString());
             const int status = x.kind == sim::Exchange::Answer || x.kind == sim::Exchange::Accepted ? 0
                                : x.kind == sim::Exchange::Status                                      ? x.status
@@ -172,7 +197,15 @@ private:
         }
     }
 
+    struct Stray {
+        std::size_t via = 0;
+        int number = 0;
+        int order = 0;
+    };
     std::vector<std::unique_ptr<QUdpSocket>> m_sockets;
+    std::vector<std::vector<std::pair<int, int>>> m_numbers;  ///< per socket: (order, number) of each request
+    std::vector<Stray> m_strays;
+    int m_order = 0;
     std::vector<sim::InstrumentStation*> m_stations;
     std::vector<std::size_t> m_from;
     std::vector<QStringList> m_requests;
@@ -469,6 +502,7 @@ TEST_F(MeasModeSilentStation, AnAnswerFromAnotherStationsAddressIsRefused)
 {
     sim::InstrumentStation* misplaced = stations[1];
     misplaced->finishCycle();  // its "MSTA?" answers "2"
+    bool chanceMatch = false;
     {
         AnswerRelay relay(simulator, {stations[1], stations[2]});
         relay.AnswerVia(0, 1);  // the first relayed station answers from the second one's address
@@ -480,13 +514,17 @@ TEST_F(MeasModeSilentStation, AnAnswerFromAnotherStationsAddressIsRefused)
         ASSERT_TRUE(Passes([&] { return LinkStationSilent(1); }));
         PassesForPolls(10);
         EXPECT_TRUE(delivered[1].empty());
-        EXPECT_TRUE(delivered[2].empty());
         EXPECT_FALSE(relay.Requests(0).isEmpty());
         for (const QString& command : relay.Requests(0))
             EXPECT_EQ(command, QStringLiteral("MSTA?")) << "asked for more than its poll";
-        // The other station is polled as ever, and never taken to hold a cycle (a fetch begins with "PRNR?").
+        // The other station is polled as ever, and never taken to hold a cycle (a fetch begins with
+        // "PRNR?") — unless a misplaced answer happened to carry the very number it awaited.
         EXPECT_GE(relay.Requests(1).count(QStringLiteral("MSTA?")), 3);
-        EXPECT_FALSE(relay.Requests(1).contains(QStringLiteral("PRNR?"))) << "the other station was fetched from";
+        chanceMatch = relay.StrayMetAnAwaitedNumber();
+        if (!chanceMatch) {
+            EXPECT_TRUE(delivered[2].empty());
+            EXPECT_FALSE(relay.Requests(1).contains(QStringLiteral("PRNR?"))) << "the other station was fetched from";
+        }
         EXPECT_TRUE(misplaced->cycleWaiting());
     }
     // Its own address again.
@@ -497,7 +535,9 @@ TEST_F(MeasModeSilentStation, AnAnswerFromAnotherStationsAddressIsRefused)
     PassesForPolls(10);
     EXPECT_EQ(delivered[1], (std::vector<qint64>{1}));
     EXPECT_EQ(delivered[0], (std::vector<qint64>{1, 2, 3}));
-    EXPECT_TRUE(delivered[2].empty());
     EXPECT_FALSE(misplaced->cycleWaiting());
-    EXPECT_EQ(measModeState().lngCycleCount, 4);
+    if (!chanceMatch) {
+        EXPECT_TRUE(delivered[2].empty());
+        EXPECT_EQ(measModeState().lngCycleCount, 4);
+    }
 }
