@@ -9,6 +9,7 @@
 #include "measmode/MeasWindowAccess.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,14 @@ QStringList List(std::initializer_list<const char*> items);
 /// The polls among a station's requests: every "MSTA?" but the one that asks again, just before a
 /// missed cycle's release, whether a cycle waits after all.
 int Polls(const QStringList& received);
+
+/// The measurement window's passes (its 1 ms timer: fkt_MeasWindowPass) while measurement mode runs,
+/// until the condition holds; false when it did not within a generous limit.
+bool WindowPassesUntil(const std::function<bool()>& condition);
+
+/// A station's commands of one turn: the idle polls before the poll that found its cycle and those
+/// after the turn's last command left out.
+QStringList TurnCommands(QStringList received);
 
 /// The most UDP stations a test adds (a run's most stations).
 inline constexpr int kMostUdpStations = 32;
@@ -42,6 +51,9 @@ protected:
     QStringList PlcLines();
     /// Registers the in-memory window and runs the mode initialisation, as the window's load does.
     int16_t LoadWindow();
+    /// The station finishes a cycle; the window's passes run until it is fetched and released ("REDY!"
+    /// after its general data) and nothing of the run is under way. Answers the commands of that turn.
+    QStringList FetchThroughPasses(sim::InstrumentStation* station);
     /// The contents of "Messages.txt" (empty when there is none).
     QByteArray MessageLog() const;
     /// The first data action writes the protocol file of every cycle (the data actions installed,
