@@ -19,6 +19,7 @@
 #include "measmode/modMeasMessages.h"
 #include "measmode/modMeasSettingsCache.h"
 #include "measmode/modMeasTick.h"
+#include "measmode/modMeasureRead.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceGroup.h"
@@ -123,6 +124,8 @@ bool StationFetchScheduler::start()
         s.station = static_cast<int16_t>(i);
         s.slot = measStationState().arrDevice(s.station);
         s.fetch = std::make_unique<StationFetch>(m_line, s.slot, s.station);
+        // What the start read of the station (or an earlier run kept) is not read again.
+        s.fetch->takeStationState();
         // A cycle delivered before whose acknowledge did not come through: acknowledged again only.
         s.fetch->deliveredBefore = [station = s.station](int32_t piece) {
             const MeasStationState& st = measStationState();
@@ -352,6 +355,9 @@ void StationFetchScheduler::answered(LinkRequestId id, int16_t status, const QSt
     Station& s = *it;
     s.inFlight = 0;
     LinkStationOutcome(s.slot, m_line.finishingOutcome());
+    // An answer that came ends the station's repeat check of its messages, as in every exchange.
+    if (status == kLinkDone)
+        deviceList().slot(s.slot).lngLastMessage = 0;
     if (m_stopping && !s.delivering) {
         idle(s, 0);
         return;
@@ -483,10 +489,34 @@ void StationFetchScheduler::release(Station& s, std::function<void(int16_t statu
 
 void StationFetchScheduler::sayMessages(const Station& s)
 {
-    for (const StationFetchMessage& m : s.fetch->messages()) {
-        // The restart names the cycle's error code.
-        const int32_t value = m.code == kMessageFetchRestarted ? s.fetch->cycle().lngErrorCode : m.status;
-        sub_MeasAddMessage(s.station, m.code, TextWith(m.text, QString::number(value)));
+    const StationFetch& f = *s.fetch;
+    for (const StationFetchMessage& m : f.messages()) {
+        const MeasuredCurveCounts& counts = f.curveCounts();
+        switch (m.code) {
+        case kMessageCurveConversion:
+            // The curve's messages are the mode's, with the counts it was taken apart with.
+            sub_MeasAddMessage(-1, m.code,
+                               fkt_SystemGetText(m.text) + QStringLiteral(": ") + QString::number(f.cycle().intReceivedCount)
+                                   + QStringLiteral(" / ") + QString::number(counts.y) + QStringLiteral(" / ")
+                                   + QString::number(m.status));
+            break;
+        case kMessageCurveCounts:
+            sub_MeasAddMessage(-1, m.code,
+                               fkt_SystemGetText(m.text) + QStringLiteral(": ") + QString::number(counts.x)
+                                   + QStringLiteral(" / ") + QString::number(counts.y));
+            break;
+        case kMessageTrendResync:
+            // Names the station.
+            sub_MeasAddMessage(s.station, m.code, TextWith(m.text, deviceList().slot(s.slot).strCaption));
+            break;
+        case kMessageFetchRestarted:
+            // Names the cycle's error code.
+            sub_MeasAddMessage(s.station, m.code, TextWith(m.text, QString::number(f.cycle().lngErrorCode)));
+            break;
+        default:
+            sub_MeasAddMessage(s.station, m.code, TextWith(m.text, QString::number(m.status)));
+            break;
+        }
     }
 }
 
@@ -564,6 +594,10 @@ void StationFetchScheduler::deliver(Station& s, int16_t releaseStatus)
                 subMeasSaveWindowSettings(station);
             if ((bits & kDataEnvelopeSettings) != 0)
                 fkt_MeasSaveEnvelopeSettings(station);
+            // The trend follows the cycle, and the bands are computed, as after the blocking fetch's
+            // envelope results.
+            if ((bits & kDataEnvelopeResults) != 0 && programModel().HSTA == 1 && programModel().HKRV == 1)
+                MeasTrackEnvelope(slot, station, !f.tablesFromInstrument());
             if ((bits & kDataEnvelopeResults) != 0) {
                 // The trend as the station's cache keeps it: in step up to this cycle, unless
                 // bringing it back in step failed.
@@ -573,7 +607,8 @@ void StationFetchScheduler::deliver(Station& s, int16_t releaseStatus)
             }
             if ((bits & kDataClinchSettings) != 0)
                 fkt_MeasSaveRbdSettings(station);
-            if ((bits & kDataClinchResults) != 0) {
+            // Only results read in this cycle go into the statistics.
+            if ((bits & kDataClinchResults) != 0 && f.clinchResultsRead()) {
                 MeasTakeRbdResults(station);
                 sub_MeasUpdateRbdStatistics(station);
             }
