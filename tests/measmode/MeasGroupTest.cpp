@@ -284,15 +284,20 @@ protected:
         out << QStringLiteral("PLC: ") + lines.join(QLatin1Char('|'));
         return out.join(QLatin1Char('\n')).toStdString();
     }
-    /// Runs `ticks` ticks and forgets what they sent (the tests of a round's break, whose members
-    /// still missing are given up by the blocking exchange).
-    void Idle(int ticks)
+    /// A station's commands without its polls (each "MSTA?" and the look at the piece counter after it).
+    static QStringList WithoutPolls(const QStringList& received)
     {
-        for (int i = 0; i < ticks; ++i)
-            fkt_MeasTimerCycle();
-        ForgetReceived();
+        QStringList out;
+        for (qsizetype i = 0; i < received.size(); ++i) {
+            if (received[i] == QLatin1String("MSTA?")) {
+                if (received.value(i + 1) == QLatin1String("MERG?"))
+                    ++i;
+                continue;
+            }
+            out << received[i];
+        }
+        return out;
     }
-    bool Polled(sim::InstrumentStation* s) { return Received(s).contains(QStringLiteral("MSTA?")); }
     /// Whether nothing of the run is under way at any station.
     static bool Settled() { return MeasFetchScheduler() && !MeasFetchScheduler()->busy(); }
     /// What the stations received is forgotten.
@@ -392,13 +397,13 @@ TEST_F(GroupRun, ANotGoodMemberEndsTheRoundAndGivesUpTheOthers)
     Group({0, 1, 2}, {-1, -1, -1}, 1, 1);
     Results(stations[0], {"NIO"});
     Start();
-    Idle(3);
+    ASSERT_TRUE(PolledTimes({0}, 2)) << Seen();
+    Forget();
     stations[0]->finishCycle();
-    fkt_MeasTimerCycle();
+    ASSERT_TRUE(Passes([&] { return window.groupResults.size() == 1 && Settled(); })) << Seen();
     const QStringList giveUp{QStringLiteral("MERG?"), QStringLiteral("REDY!")};
-    EXPECT_EQ(Received(stations[1]), giveUp);
-    EXPECT_EQ(Received(stations[2]), giveUp);
-    const QStringList lines = PlcLines();
+    EXPECT_EQ(got[1], giveUp);
+    EXPECT_EQ(got[2], giveUp);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("@3 002 1 1 ")));
     EXPECT_EQ(lines[1], QStringLiteral("@10 1"));
@@ -410,9 +415,11 @@ TEST_F(GroupRun, ANotGoodMemberEndsTheRoundAndGivesUpTheOthers)
     EXPECT_EQ(g.lngMemberNaCount, (std::vector<int32_t>{0, 1, 1}));
     EXPECT_TRUE(window.displayCalls.contains(QStringLiteral("group picture 4")));
     EXPECT_EQ(measModeState().intCurrentStation, 0);
-    fkt_MeasTimerCycle();
-    EXPECT_TRUE(Polled(stations[0]));
-    EXPECT_TRUE(Received(stations[1]).isEmpty());
+    // The next round begins at the first member again.
+    Forget();
+    ASSERT_TRUE(PolledTimes({0}, 2)) << Seen();
+    EXPECT_TRUE(got[1].isEmpty());
+    EXPECT_TRUE(got[2].isEmpty());
 }
 
 TEST_F(GroupRun, AFailedExchangeWhileGivingUpLeavesTheRestCountedOnly)
@@ -420,16 +427,17 @@ TEST_F(GroupRun, AFailedExchangeWhileGivingUpLeavesTheRestCountedOnly)
     Group({0, 1, 2}, {-1, -1, -1}, 1, 1);
     Results(stations[0], {"NV"});
     Start();
-    Idle(3);
+    ASSERT_TRUE(PolledTimes({0}, 2)) << Seen();
+    Forget();
     // The second member stops answering "MERG?" (however often it is asked within the time-out).
     stations[1]->faults().add(sim::FaultRule(sim::FaultKind::NoAnswer, "MERG?"));
     stations[0]->finishCycle();
-    fkt_MeasTimerCycle();
+    ASSERT_TRUE(Passes([&] { return window.groupResults.size() == 1 && Settled(); })) << Seen();
     stations[1]->faults().clear();
-    EXPECT_EQ(Received(stations[1]).count(QStringLiteral("REDY!")), 1) << "released after its failed \"MERG?\"";
-    EXPECT_TRUE(Received(stations[2]).isEmpty());
+    EXPECT_EQ(got[1].count(QStringLiteral("REDY!")), 1) << "released after its failed \"MERG?\"";
+    EXPECT_TRUE(got[2].isEmpty());
     EXPECT_EQ(deviceGroup().lngMemberNaCount, (std::vector<int32_t>{0, 1, 1}));
-    EXPECT_EQ(GroupLines(PlcLines()), QStringList{QStringLiteral("@10 1")});
+    EXPECT_EQ(GroupLines(lines), QStringList{QStringLiteral("@10 1")});
 }
 
 // A member whose instrument is known silent (its pause has passed) is given up as briefly as it is
@@ -441,16 +449,17 @@ TEST_F(GroupRun, AMemberKnownSilentIsAskedAsBrieflyAsItsPoll)
     Group({0, 1, 2}, {-1, -1, -1}, 1, 1);
     Results(stations[0], {"NIO"});
     Start();
-    Idle(3);
+    ASSERT_TRUE(PolledTimes({0}, 2)) << Seen();
+    Forget();
     LinkStationFailed(1);
     ASSERT_TRUE(WaitUntil([] { return !LinkStationResting(1); }));
     sim::FaultRule late(sim::FaultKind::Late);
     late.delayMs = 1500;  // beyond a poll's short wait, within the answer time-out
     stations[1]->faults().add(late);
     stations[0]->finishCycle();
-    fkt_MeasTimerCycle();
+    ASSERT_TRUE(Passes([&] { return window.groupResults.size() == 1; })) << Seen();
     EXPECT_TRUE(LinkStationResting(1)) << "its late answers were waited for";
-    EXPECT_TRUE(Received(stations[2]).isEmpty());
+    EXPECT_TRUE(got[2].isEmpty());
     EXPECT_EQ(deviceGroup().lngMemberNaCount, (std::vector<int32_t>{0, 1, 1}));
     stations[1]->faults().clear();
 }
@@ -580,28 +589,27 @@ TEST_F(GroupRun, ANewResultAtTheFirstMemberJudgesTheRoundAndOpensTheNext)
 {
     Group({0, 1, 2}, {-1, -1, -1}, 1, 0, 1);
     Start();
-    Idle(3);
+    ASSERT_TRUE(PolledTimes({0}, 1)) << Seen();
     stations[0]->finishCycle();
-    fkt_MeasTimerCycle();
-    ASSERT_EQ(measModeState().intCurrentStation, 1);
-    // While the first member has nothing new, the tick asks it first and then the current member.
-    Idle(0);
-    fkt_MeasTimerCycle();
-    EXPECT_EQ(Received(stations[0]).value(0), QStringLiteral("MSTA?"));
-    EXPECT_TRUE(Polled(stations[1]));
+    ASSERT_TRUE(Passes([] { return measModeState().intCurrentStation == 1; })) << Seen();
+    // While the first member has nothing new, it is polled besides the current member.
+    Forget();
+    ASSERT_TRUE(PolledTimes({0, 1}, 2)) << Seen();
+    EXPECT_TRUE(got[2].isEmpty());
     stations[1]->finishCycle();
-    fkt_MeasTimerCycle();
-    ASSERT_EQ(measModeState().intCurrentStation, 2);
-    PlcLines();
-    ForgetReceived();
+    ASSERT_TRUE(Passes([] { return measModeState().intCurrentStation == 2; })) << Seen();
+    ASSERT_TRUE(PolledTimes({2}, 1)) << Seen();
+    lines.clear();
+    Forget();
 
     // Member 3 is pending when member 1 has a new cycle.
     stations[0]->finishCycle();
-    fkt_MeasTimerCycle();
-    EXPECT_EQ(Received(stations[2]), (QStringList{QStringLiteral("MERG?"), QStringLiteral("REDY!")}));
-    EXPECT_EQ(Received(stations[1]), QStringList()) << "no fetch from another member";
+    ASSERT_TRUE(Passes([&] { return lines.size() >= 2 && Settled(); })) << Seen();
+    // Given up: its piece counter asked and its cycle released, once (its poll under way gave way).
+    EXPECT_EQ(WithoutPolls(got[2]), (QStringList{QStringLiteral("MERG?"), QStringLiteral("REDY!")}))
+        << got[2].join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(got[1], QStringList()) << "no fetch from another member";
     EXPECT_FALSE(stations[0]->cycleWaiting()) << "the first member's new cycle is fetched at once";
-    const QStringList lines = PlcLines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], QStringLiteral("@10 1"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("@3 002 ")));
@@ -613,6 +621,9 @@ TEST_F(GroupRun, ANewResultAtTheFirstMemberJudgesTheRoundAndOpensTheNext)
     EXPECT_EQ(measStationState().arrDoneInGroup(0), -1);
     EXPECT_EQ(measStationState().arrDoneInGroup(1), 0);
     EXPECT_EQ(measModeState().intCurrentStation, 1);
+    Forget();
+    ASSERT_TRUE(PolledTimes({1}, 2)) << Seen();
+    EXPECT_TRUE(got[2].isEmpty()) << "the member given up waits for its turn";
 }
 
 TEST_F(GroupRun, EveryJudgedGroupWritesItsProtocolWhenAskedFor)
