@@ -447,7 +447,8 @@ TEST_F(MeasClinch, AnswersThatCannotBeConvertedFailTheirBlockAndTheCycleIsStillR
         EXPECT_EQ(measStationState().arrRbdStatCount(0), statistics);
         EXPECT_EQ(fkt_MeasCheckDataFlags(0, kDataClinchResults), 0);
         // Polling goes on: the next cycle is read whole.
-        EXPECT_TRUE(ContainsInOrder(Fetch(s), kResultQueries + List({"EIZA?", "REDY!"})));
+        const QStringList next = Fetch(s);
+        EXPECT_TRUE(ContainsInOrder(next, kResultQueries + List({"EIZA?", "REDY!"}))) << next.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(measCycleData().lngErrorCode, 0);
     }
 }
