@@ -13,10 +13,13 @@
 #include "link/modStationBackoff.h"
 #include "measmode/modMeasAcquire.h"
 #include "measmode/modMeasEvalSettings.h"
+#include "measmode/modMeasSettingsCache.h"
 #include "measmode/modMeasureRead.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
+#include "records/MeasCycleData.h"
 #include "records/MeasStationSettings.h"
+#include "records/MeasStationState.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 
@@ -583,12 +586,17 @@ struct StationFetchRows {
     {
         const ProgramModel& m = f.m_program;
         f.m_blockOn = f.m_results && m.FRBD != 0 && m.CLIN != 0 && (m.RBFU != 0 || m.BPFU != 0);
+        // The mark is this cycle's: results that fail leave it off.
+        if (f.m_results)
+            f.m_dataBits &= ~kDataClinchResults;
         return kDone;
     }
     static int16_t clinchResultsEnd(F& f, const QString&)
     {
-        if (f.m_results)
+        if (f.m_results) {
             f.m_dataBits |= kDataClinchResults;
+            f.m_clinchResultsRead = true;
+        }
         return kDone;
     }
     /// The station takes the cycle: what its data-collection choices ask of it, by its result word.
@@ -932,6 +940,9 @@ bool StationFetch::start()
     m_short = false;
     m_blocks = false;
     m_blockOn = false;
+    m_readTables = false;
+    m_resyncCurve = false;
+    m_clinchResultsRead = false;
     m_messages.clear();
     m_scale = {};
 
@@ -961,6 +972,47 @@ bool StationFetch::start()
             advance();
     });
     return true;
+}
+
+void StationFetch::takeStationState()
+{
+    if (m_running)
+        return;
+    const MeasStationState& st = measStationState();
+    if (!st.arrProgramNo.isAllocated() || m_station > st.arrProgramNo.ubound())
+        return;
+    m_programNo = st.arrProgramNo(m_station);
+    m_programName = st.arrProgramName(m_station);
+    m_functionText = st.arrFunctionText(m_station);
+    m_dataBits = st.arrDataBits(m_station);
+    const MeasStationSettings& kept = measStationSettings();
+    if (kept.lngLastTrendPiece.isAllocated() && m_station <= kept.lngLastTrendPiece.ubound())
+        m_lastTrendPiece = kept.lngLastTrendPiece(m_station);
+    // The station's cache restores into the shared records: they are put back as they were.
+    const ProgramModel program = programModel();
+    const EnvelopeEditState envelope = envelopeEditState();
+    const MeasCycleData cycle = measCycleData();
+    TrapErrorsHandled(
+        [&] {
+            if ((m_dataBits & kDataWindowSettings) != 0)
+                subMeasRestoreWindowSettings(m_station);
+            if ((m_dataBits & kDataEnvelopeSettings) != 0)
+                fkt_MeasRestoreEnvelopeSettings(m_station);
+            if ((m_dataBits & kDataClinchSettings) != 0)
+                fkt_MeasRestoreRbdSettings(m_station);
+            m_program = programModel();
+            m_envelope = envelopeEditState();
+            return 0;
+        },
+        [&](const RuntimeError&) {
+            // Nothing kept that can be taken: the first cycle reads the settings.
+            m_dataBits = 0;
+            m_programNo = -1;
+            return 0;
+        });
+    programModel() = program;
+    envelopeEditState() = envelope;
+    measCycleData() = cycle;
 }
 
 void StationFetch::stop()

@@ -118,6 +118,11 @@ public:
     /// Begins the fetch of the cycle waiting at the station; its first request leaves at once, its end
     /// comes with `ended` (never from within this call). False when a fetch runs or the station rests.
     bool start();
+    /// Takes over what measurement mode keeps of the station between its cycles (its program number,
+    /// name and function, its data bit set, its settings and tables as the station's cache holds them,
+    /// its trend's last piece): what the start of the run read, a cycle of the same program reads no
+    /// more. Nothing while a fetch runs.
+    void takeStationState();
     /// Ends the fetch under way: the request in flight is cancelled and the fetch ends as Stopped
     /// once control is back in the event loop; the cycle stays at the station. Nothing when none runs.
     void stop();
@@ -151,6 +156,13 @@ public:
     int32_t pieceCounter() const;
     /// The manual scaling read with the curve ("SCAL?"; a field that is no number is not there).
     const std::array<std::optional<float>, 4>& manualScale() const { return m_scale; }
+    /// Whether the cycle's envelope tables are the instrument's own, read in this cycle (the tables, or
+    /// the trend brought back in step): the station's trend does not follow the cycle on top of them.
+    bool tablesFromInstrument() const { return m_readTables || m_resyncCurve; }
+    /// Whether the cycle's clinch results were read (its statistics take them).
+    bool clinchResultsRead() const { return m_clinchResultsRead; }
+    /// The point counts of the curve as last taken apart.
+    const MeasuredCurveCounts& curveCounts() const { return m_counts; }
     /// Fetches given up in a row for the cycle at the station.
     int16_t giveUps() const { return m_giveUps; }
     /// Whether the station restarted during the fetch (its switch-on counter changed).
@@ -226,6 +238,7 @@ private:
     int16_t m_countersStatus = 1;
     int16_t m_attributesStatus = 1;
     bool m_restarted = false;
+    bool m_clinchResultsRead = false;
     // What the data-collection choices ask of the cycle, and the state of the block under way.
     bool m_blocks = false;
     bool m_settings = false;

@@ -2,6 +2,7 @@
 
 #include "cycledata/modMeasDataBits.h"
 #include "cycledata/modMeasureRanges.h"
+#include "devices/modDataStatistic.h"
 #include "devices/modReservation.h"
 #include "link/CommContext.h"
 #include "link/LinkTransport.h"
@@ -19,6 +20,7 @@
 #include "measmode/modMeasMessages.h"
 #include "measmode/modMeasSettingsCache.h"
 #include "measmode/modMeasTick.h"
+#include "measmode/modMeasureRead.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceGroup.h"
@@ -113,6 +115,7 @@ bool StationFetchScheduler::start()
         return false;
     m_running = true;
     m_stopping = false;
+    m_closingRound = false;
     m_polls = 0;
     m_delivered = 0;
     m_stations.clear();
@@ -123,6 +126,8 @@ bool StationFetchScheduler::start()
         s.station = static_cast<int16_t>(i);
         s.slot = measStationState().arrDevice(s.station);
         s.fetch = std::make_unique<StationFetch>(m_line, s.slot, s.station);
+        // What the start read of the station (or an earlier run kept) is not read again.
+        s.fetch->takeStationState();
         // A cycle delivered before whose acknowledge did not come through: acknowledged again only.
         s.fetch->deliveredBefore = [station = s.station](int32_t piece) {
             const MeasStationState& st = measStationState();
@@ -180,6 +185,8 @@ bool StationFetchScheduler::wantsPoll(int16_t station) const
 {
     if (!inGroup())
         return true;
+    if (m_closingRound)
+        return false;
     const DeviceGroup& g = deviceGroup();
     if (g.bytSequence == 1) {
         // Members in order: the current member until it delivers; the first one where its new
@@ -436,30 +443,102 @@ void StationFetchScheduler::cycleWaits(Station& s, const QString& answer)
     if (inGroup() && s.station == 0 && measModeState().intCurrentStation != 0 && firstMemberEndsRound()) {
         // A new result at the first member ends the round: the members still missing are given
         // up, the broken round is judged, and the first member's cycle opens the next round.
-        int step = 6;
-        TrapErrorsHandled(
-            [&] {
-                int16_t from = 1;
-                fkt_MeasAcknowledgePending(from);
-                step = 7;
-                subMeasEvaluateGroup();
-                step = 8;
-                subMeasResetGroupFlags();
-                step = 9;
-                measModeState().intCurrentStation = 0;
-                return 0;
-            },
-            [&](const RuntimeError&) {
-                MeasAddTickError(s.station, step);
-                return 0;
-            });
+        s.phase = Phase::Exchanging;
+        giveUpPending(1, [this, &s] {
+            int step = 7;
+            TrapErrorsHandled(
+                [&] {
+                    subMeasEvaluateGroup();
+                    step = 8;
+                    subMeasResetGroupFlags();
+                    step = 9;
+                    measModeState().intCurrentStation = 0;
+                    return 0;
+                },
+                [&](const RuntimeError&) {
+                    MeasAddTickError(s.station, step);
+                    return 0;
+                });
+            if (m_stopping) {
+                idle(s, 0);
+                return;
+            }
+            fetchWaiting(s);
+            scheduleIdle();
+        });
+        return;
     }
+    fetchWaiting(s);
+}
+
+void StationFetchScheduler::fetchWaiting(Station& s)
+{
     MeasStampCycleTime(s.station);
     if (s.fetch->start()) {
         s.phase = Phase::Fetching;
         return;
     }
     idle(s, kSchedulerPollPauseMs);
+}
+
+void StationFetchScheduler::giveUpPending(int16_t from, std::function<void()> then)
+{
+    m_closingRound = true;
+    for (Station& m : m_stations)
+        m.next->stop();
+    std::vector<int16_t> members;
+    for (int16_t i = std::max<int16_t>(from, 0); static_cast<size_t>(i) < m_stations.size(); ++i) {
+        if (!doneInGroup(i))
+            members.push_back(i);
+    }
+    giveUpMember(std::move(members), 0, false, [this, then = std::move(then)] {
+        m_closingRound = false;
+        then();
+    });
+}
+
+void StationFetchScheduler::giveUpMember(std::vector<int16_t> members, size_t next, bool failed,
+                                         std::function<void()> then)
+{
+    if (next >= members.size() || m_lineGone || m_stopping) {
+        then();
+        return;
+    }
+    const int16_t member = members[next];
+    sub_DataCountNa(member);
+    Station& m = at(member);
+    // Its poll under way (or its look at a missed cycle) gives way: it is asked afresh later.
+    if (m.phase == Phase::Polling || (m.phase == Phase::Exchanging && !m.delivering)) {
+        if (m.inFlight != 0)
+            m_line.cancel(m.inFlight);
+        m.inFlight = 0;
+        m.then = nullptr;
+        m.phase = Phase::Idle;
+    }
+    // A member whose instrument rests after it did not answer is not asked: it would hold the others.
+    // One with its own exchange under way (a fetch, in any order) is only counted.
+    if (failed || LinkStationResting(m.slot) || m.phase != Phase::Idle) {
+        const bool stillFailed = failed || LinkStationResting(m.slot);
+        giveUpMember(std::move(members), next + 1, stillFailed, std::move(then));
+        return;
+    }
+    exchange(
+        m, QStringLiteral("MERG?"), true,
+        [this, &m, members, next, then](int16_t merg, const QString&) mutable {
+            // The release goes out also after a failed "MERG?" of the same member.
+            const bool silent = LinkStationSilent(m.slot);
+            exchange(
+                m, QStringLiteral("REDY!"), false,
+                [this, &m, members = std::move(members), next, then = std::move(then), merg](int16_t ready,
+                                                                                          const QString&) mutable {
+                    m.phase = Phase::Idle;
+                    m.then = nullptr;
+                    giveUpMember(std::move(members), next + 1, merg != kLinkDone || ready != kLinkDone,
+                                 std::move(then));
+                },
+                silent);
+        },
+        true);
 }
 
 void StationFetchScheduler::release(Station& s, std::function<void(int16_t status)> then, bool said)
@@ -502,10 +581,34 @@ void StationFetchScheduler::releaseAgain(Station& s, std::function<void(int16_t 
 
 void StationFetchScheduler::sayMessages(const Station& s)
 {
-    for (const StationFetchMessage& m : s.fetch->messages()) {
-        // The restart names the cycle's error code.
-        const int32_t value = m.code == kMessageFetchRestarted ? s.fetch->cycle().lngErrorCode : m.status;
-        sub_MeasAddMessage(s.station, m.code, TextWith(m.text, QString::number(value)));
+    const StationFetch& f = *s.fetch;
+    for (const StationFetchMessage& m : f.messages()) {
+        const MeasuredCurveCounts& counts = f.curveCounts();
+        switch (m.code) {
+        case kMessageCurveConversion:
+            // The curve's messages are the mode's, with the counts it was taken apart with.
+            sub_MeasAddMessage(-1, m.code,
+                               fkt_SystemGetText(m.text) + QStringLiteral(": ") + QString::number(f.cycle().intReceivedCount)
+                                   + QStringLiteral(" / ") + QString::number(counts.y) + QStringLiteral(" / ")
+                                   + QString::number(m.status));
+            break;
+        case kMessageCurveCounts:
+            sub_MeasAddMessage(-1, m.code,
+                               fkt_SystemGetText(m.text) + QStringLiteral(": ") + QString::number(counts.x)
+                                   + QStringLiteral(" / ") + QString::number(counts.y));
+            break;
+        case kMessageTrendResync:
+            // Names the station.
+            sub_MeasAddMessage(s.station, m.code, TextWith(m.text, deviceList().slot(s.slot).strCaption));
+            break;
+        case kMessageFetchRestarted:
+            // Names the cycle's error code.
+            sub_MeasAddMessage(s.station, m.code, TextWith(m.text, QString::number(f.cycle().lngErrorCode)));
+            break;
+        default:
+            sub_MeasAddMessage(s.station, m.code, TextWith(m.text, QString::number(m.status)));
+            break;
+        }
     }
 }
 
@@ -561,6 +664,7 @@ void StationFetchScheduler::deliver(Station& s, int16_t releaseStatus)
     const int16_t station = s.station;
     const int16_t slot = s.slot;
     const bool group = inGroup();
+    bool breaksRound = false;
     int step = 16;
     TrapErrorsHandled(
         [&] {
@@ -588,6 +692,10 @@ void StationFetchScheduler::deliver(Station& s, int16_t releaseStatus)
                 subMeasSaveWindowSettings(station);
             if ((bits & kDataEnvelopeSettings) != 0)
                 fkt_MeasSaveEnvelopeSettings(station);
+            // The trend follows the cycle, and the bands are computed, as after the blocking fetch's
+            // envelope results.
+            if ((bits & kDataEnvelopeResults) != 0 && programModel().HSTA == 1 && programModel().HKRV == 1)
+                MeasTrackEnvelope(slot, station, !f.tablesFromInstrument());
             if ((bits & kDataEnvelopeResults) != 0) {
                 // The trend as the station's cache keeps it: in step up to this cycle, unless
                 // bringing it back in step failed.
@@ -597,7 +705,8 @@ void StationFetchScheduler::deliver(Station& s, int16_t releaseStatus)
             }
             if ((bits & kDataClinchSettings) != 0)
                 fkt_MeasSaveRbdSettings(station);
-            if ((bits & kDataClinchResults) != 0) {
+            // Only results read in this cycle go into the statistics.
+            if ((bits & kDataClinchResults) != 0 && f.clinchResultsRead()) {
                 MeasTakeRbdResults(station);
                 sub_MeasUpdateRbdStatistics(station);
             }
@@ -614,7 +723,7 @@ void StationFetchScheduler::deliver(Station& s, int16_t releaseStatus)
                 measModeHooks().runDataActions(slot, station, measCycleData().lngErrorCode);
             MeasDeliverCycle(station, group, step);
             if (group)
-                MeasMoveOnAfterMember(station, step);
+                MeasMoveOnAfterMember(station, step, &breaksRound);
             return 0;
         },
         [&](const RuntimeError&) {
@@ -622,6 +731,28 @@ void StationFetchScheduler::deliver(Station& s, int16_t releaseStatus)
             return 0;
         });
     s.delivering = false;
+    if (breaksRound) {
+        // The members still missing are given up before the round is judged and closed; the
+        // delivery is done with it.
+        m_closingRound = true;
+        idle(s, kSchedulerPollPauseMs);
+        giveUpPending(0, [this, station] {
+            int closing = 46;
+            TrapErrorsHandled(
+                [&] {
+                    MeasCloseGroupRound(closing, 46);
+                    return 0;
+                },
+                [&](const RuntimeError&) {
+                    MeasAddTickError(station, closing);
+                    return 0;
+                });
+            ++m_delivered;
+            emit delivered(station);
+            scheduleIdle();
+        });
+        return;
+    }
     ++m_delivered;
     emit delivered(station);
     idle(s, kSchedulerPollPauseMs);

@@ -120,6 +120,14 @@ private:
     void askSettingBack(Station& s, const QString& command, int sent, int asked, std::function<void()> then);
     void answered(LinkRequestId id, int16_t status, const QString& answer);
     void fetchEnded(int16_t station, StationFetchEnd how);
+    /// The members of the device group's round not done from `from` on are given up: each counted as
+    /// missing and, until an exchange with one of them fails, asked for its cycle ("MERG?") and
+    /// released ("REDY!"), one after the other (a member known silent as briefly as its poll, one that
+    /// rests not at all); `then` follows. No member is polled meanwhile.
+    void giveUpPending(int16_t from, std::function<void()> then);
+    void giveUpMember(std::vector<int16_t> members, size_t next, bool failed, std::function<void()> then);
+    /// A poll found a finished cycle waiting: its fetch starts (after a round that it ends is closed).
+    void fetchWaiting(Station& s);
     /// The acknowledge "REDY!"; a refusal gives message 155 (unless `said` is false: the poll's release
     /// of a missed cycle fails silently) and one more after "RDYM! 1".
     void release(Station& s, std::function<void(int16_t status)> then, bool said = true);
@@ -140,6 +148,7 @@ private:
     bool m_running = false;
     bool m_stopping = false;
     bool m_lineGone = false;
+    bool m_closingRound = false;  ///< the group's round is being closed: no member is polled
     int64_t m_polls = 0;
     int64_t m_delivered = 0;
 };

@@ -125,6 +125,33 @@ int16_t fkt_MeasReadEnvelopeSettings(int16_t slot, int16_t station, int16_t read
         SilentTrap());
 }
 
+void MeasTrackEnvelope(int16_t slot, int16_t station, bool tracking)
+{
+    const ProgramModel& m = programModel();
+    const MeasCycleData& cycle = measCycleData();
+    const int16_t cachedPoints = measStationSettings().RANZ(station);
+    if (cachedPoints <= 2)
+        return;
+    const bool complete = firmwareAtLeast(200401, slot) && cycle.intPointCount > 3
+                          && cycle.intReceivedCount == cycle.intPointCount;
+    if (complete && m.TREN != 0 && tracking) {
+        const bool limitReached = cycle.bytTrendFlag1 != 0 || cycle.bytTrendFlag2 != 0 || cycle.bytTrendFlag3 != 0;
+        if (limitReached) {
+            fkt_TrendNachfuehrung(cycle.intRawX, cycle.intRawY, cycle.intPointCount, cachedPoints, -1);
+            rescaleTrendCurve();
+        } else if (cycle.strResult.startsWith(QLatin1String("IO")) && cycle.strEnvelopeResult == QLatin1String("IO")) {
+            fkt_TrendNachfuehrung(cycle.intRawX, cycle.intRawY, cycle.intPointCount, cachedPoints, 0);
+            rescaleTrendCurve();
+        }
+    }
+    int16_t ownRange = 0;
+    fkt_HkBerechneHuellkurve(ownRange);
+    if (complete && m.TREN != 0) {
+        fkt_HkBerechneTrendKurve();
+        subMeasSetDataFlags(station, kDataTrendValid);
+    }
+}
+
 int16_t fkt_MeasReadEnvelopeResults(int16_t slot, int16_t station, int16_t tracking)
 {
     return TrapErrors<int16_t>(
@@ -172,29 +199,7 @@ int16_t fkt_MeasReadEnvelopeResults(int16_t slot, int16_t station, int16_t track
                     ParseTrendNio(a, cycle);
                 }
             }
-            const int16_t cachedPoints = measStationSettings().RANZ(station);
-            if (cachedPoints > 2) {
-                const bool complete = firmwareAtLeast(200401, slot) && cycle.intPointCount > 3
-                                      && cycle.intReceivedCount == cycle.intPointCount;
-                if (complete && m.TREN != 0 && tracking != 0) {
-                    const bool limitReached =
-                        cycle.bytTrendFlag1 != 0 || cycle.bytTrendFlag2 != 0 || cycle.bytTrendFlag3 != 0;
-                    if (limitReached) {
-                        fkt_TrendNachfuehrung(cycle.intRawX, cycle.intRawY, cycle.intPointCount, cachedPoints, -1);
-                        rescaleTrendCurve();
-                    } else if (cycle.strResult.startsWith(QLatin1String("IO"))
-                               && cycle.strEnvelopeResult == QLatin1String("IO")) {
-                        fkt_TrendNachfuehrung(cycle.intRawX, cycle.intRawY, cycle.intPointCount, cachedPoints, 0);
-                        rescaleTrendCurve();
-                    }
-                }
-                int16_t ownRange = 0;
-                fkt_HkBerechneHuellkurve(ownRange);
-                if (complete && m.TREN != 0) {
-                    fkt_HkBerechneTrendKurve();
-                    subMeasSetDataFlags(station, kDataTrendValid);
-                }
-            }
+            MeasTrackEnvelope(slot, station, tracking != 0);
             subMeasSetDataFlags(station, kDataEnvelopeResults);
             return kLinkDone;
         },

@@ -33,6 +33,12 @@ int16_t fkt_MeasReadEnvelopeSettings(int16_t slot, int16_t station, int16_t read
 /// display bands. 1, or the status of the first failed query (-1 for an answer that is no number).
 int16_t fkt_MeasReadEnvelopeResults(int16_t slot, int16_t station, int16_t tracking);
 
+/// What follows a cycle's envelope results, read into the cycle data with the station's program and
+/// envelope as the working copies: the trend follows the cycle's whole curve (`tracking`: the tables
+/// are not the instrument's own of this cycle) where it is on, and the envelope band and, for a whole
+/// curve with trend on, the trend band are computed (the station's data bits then mark the trend valid).
+void MeasTrackEnvelope(int16_t slot, int16_t station, bool tracking);
+
 /// After the envelope results: when cycles went by unseen, the instrument's tracked trend curve and
 /// sums are read again ("KYWE?", "KYSU?", message 127); failures OR their bit (0x1000, 0x4000) into
 /// errorCode and give messages 125/126. Then the results are saved in the station's cache entry.

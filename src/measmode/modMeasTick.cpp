@@ -440,7 +440,7 @@ void MeasCloseGroupRound(int& step, int firstStep)
 /// After a member delivered its cycle: the group page's picture, the member's done mark and the
 /// group overview; then the round ends (at a not-good member under the round-break rule, or when
 /// every member is done) or the tick moves on to the next member (steps 42 to 54).
-void MeasMoveOnAfterMember(int16_t station, int& step)
+void MeasMoveOnAfterMember(int16_t station, int& step, bool* breaksRound)
 {
     const DeviceGroup& g = deviceGroup();
     const QString& result = measCycleData().strResult;
@@ -460,6 +460,10 @@ void MeasMoveOnAfterMember(int16_t station, int& step)
     if (g.bytBreakAtNio == 1 && MeasIsGroupFailure(result)) {
         // A not-good member ends the round: the members still missing are given up first.
         step = 45;
+        if (breaksRound) {
+            *breaksRound = true;
+            return;
+        }
         int16_t from = 0;
         fkt_MeasAcknowledgePending(from);
         MeasCloseGroupRound(step, 46);

@@ -105,8 +105,11 @@ void MeasDeliverCycle(int16_t station, bool group, int& step);
 
 /// After a group member delivered its cycle: the group page's picture, the member's done mark and the
 /// group overview; then the round ends (at a not-good member under the round-break rule, or when
-/// every member is done) or the next member becomes the current one (steps 42 to 54).
-void MeasMoveOnAfterMember(int16_t station, int& step);
+/// every member is done) or the next member becomes the current one (steps 42 to 54). With
+/// `breaksRound`, a round that a not-good member breaks is left to the caller (true is said there):
+/// the members still missing are given up (MeasCountMissingMember, their release) and the round
+/// closed (MeasCloseGroupRound from step 46) by the caller.
+void MeasMoveOnAfterMember(int16_t station, int& step, bool* breaksRound = nullptr);
 
 /// Ends a group round: judges it, clears the done marks and goes back to station 0; `step` takes
 /// firstStep, firstStep + 1 and firstStep + 2 on the way.

@@ -5,7 +5,6 @@
 #include "MeasModeTestSupport.h"
 
 #include "measmode/modMeasStart.h"
-#include "measmode/modMeasTick.h"
 #include "cycledata/modMeasureProtocol.h"
 #include "protocols/frmProcessCapability.h"
 #include "resultstore/ResultStoreWriter.h"
@@ -62,12 +61,7 @@ protected:
         }
         return true;
     }
-    void Fetch(sim::InstrumentStation* s)
-    {
-        s->finishCycle();
-        fkt_MeasTimerCycle();
-        Received(s);
-    }
+    void Fetch(sim::InstrumentStation* s) { FetchThroughPasses(s); }
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "measmode/modMeasEvalSettings.h"
 #include "measmode/modMeasSettingsCache.h"
 #include "measmode/modMeasStart.h"
+#include "measmode/StationFetchScheduler.h"
 #include "measmode/modMeasTick.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
@@ -53,12 +54,16 @@ protected:
         startCommands = Received(stations.front());
         PlcLines();
     }
-    /// A finished cycle at the station, then ticks until the tick has been at it once.
-    QStringList Fetch(sim::InstrumentStation* s)
+    /// A finished cycle at the station, fetched through the window's passes: the commands of its turn.
+    QStringList Fetch(sim::InstrumentStation* s) { return FetchThroughPasses(s); }
+    /// The window's passes until the station holds no cycle and nothing of the run is under way; the
+    /// commands it received meanwhile are added to `sent`.
+    bool PassesUntilReleased(sim::InstrumentStation* s, QStringList& sent)
     {
-        s->finishCycle();
-        fkt_MeasTimerCycle();
-        return Received(s);
+        return Passes([&] {
+            sent += Received(s);
+            return !s->cycleWaiting() && MeasFetchScheduler() && !MeasFetchScheduler()->busy();
+        });
     }
     /// The messages of the window, each "[serial/code] text".
     QStringList Messages() const
@@ -162,8 +167,6 @@ TEST_F(MeasAcquire, LevelThreeReadsSettingsOnceAndEveryBlockPerCycle)
     EXPECT_EQ(window.shownCycles[0].showTrend, 0);
 
     // The next cycle costs the same queries: the settings come from the station's cache.
-    fkt_MeasTimerCycle();  // the second pass finds nothing new
-    Received(s);
     EXPECT_EQ(Fetch(s), perCycle);
     EXPECT_EQ(programModel().Windows[0].FGRZ2, 2.0F);
     EXPECT_EQ(actions.size(), 2);
@@ -198,11 +201,7 @@ TEST_F(MeasAcquire, MissedCyclesBringTheTrendBackInStepOnce)
     Fetch(s);  // piece 10: tracked in step
     EXPECT_EQ(measStationSettings().lngLastTrendPiece(0), 10);
     EXPECT_FALSE(HasMessage(QStringLiteral("[10000001/127]")));
-    fkt_MeasTimerCycle();
-    Received(s);
     EXPECT_FALSE(Fetch(s).contains(QStringLiteral("KYSU?")));  // 10 -> 11
-    fkt_MeasTimerCycle();
-    Received(s);
     s->setPieceCounter(12);  // one cycle went by unseen: 11 -> 13
     const QStringList fetch = Fetch(s);
     const qsizetype herg = fetch.indexOf(QStringLiteral("HERG?"));
@@ -238,8 +237,6 @@ TEST_F(MeasAcquire, AnEnvelopeTooLargeForTheCacheFailsItsReadAndTheRunGoesOn)
     s->setEnvelope(2, 100);
     s->setParameter(2, "RANZ", "5000");
     s->selectProgram(2);
-    fkt_MeasTimerCycle();
-    Received(s);
     const QStringList fetch = Fetch(s);
     EXPECT_TRUE(fetch.contains(QStringLiteral("RANZ?")));
     EXPECT_FALSE(fetch.contains(QStringLiteral("HDEY?")));
@@ -248,8 +245,6 @@ TEST_F(MeasAcquire, AnEnvelopeTooLargeForTheCacheFailsItsReadAndTheRunGoesOn)
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[1].errorCode, kCycleNotComplete | kErrorEnvelopeCurves);
     // The next cycle tries again and the run goes on.
-    fkt_MeasTimerCycle();
-    Received(s);
     EXPECT_TRUE(Fetch(s).contains(QStringLiteral("RANZ?")));
     EXPECT_EQ(actions.size(), 3);
 }
@@ -261,16 +256,15 @@ TEST_F(MeasAcquire, ARefusedReleaseIsAcknowledgedAgainButDeliveredOnce)
     FaultRule refuse(FaultKind::Refuse, "REDY!");
     refuse.count = 2;
     s->faults().add(refuse);
-    EXPECT_EQ(Fetch(s).mid(7), List({"REDY!", "RDYM! 1", "REDY!"}));
+    s->finishCycle();
+    QStringList sent;
+    ASSERT_TRUE(PassesUntilReleased(s, sent)) << sent.join(QLatin1Char(' ')).toStdString();
+    // Refused twice, the cycle stays; the next poll finds the same cycle: acknowledged, neither
+    // counted nor reported again.
+    EXPECT_EQ(TurnCommands(sent), List({"MSTA?", "PRNR?", "PNAM?", "MALL?", "EIZA?", "KRVA?", "EIZA?", "REDY!",
+                                        "RDYM! 1", "REDY!", "MSTA?", "PRNR?", "PNAM?", "MALL?", "EIZA?", "REDY!"}));
     EXPECT_TRUE(HasMessage(QStringLiteral("[10000001/155] ")));
-    EXPECT_TRUE(s->cycleWaiting());
     EXPECT_EQ(PlcLines().size(), 1);
-    EXPECT_EQ(actions.size(), 1);
-    // The next poll finds the same cycle: acknowledged, neither counted nor reported again.
-    fkt_MeasTimerCycle();
-    EXPECT_EQ(Received(s), List({"MSTA?", "PRNR?", "PNAM?", "MALL?", "EIZA?", "REDY!"}));
-    EXPECT_FALSE(s->cycleWaiting());
-    EXPECT_TRUE(PlcLines().isEmpty());
     EXPECT_EQ(actions.size(), 1);
     EXPECT_EQ(measModeState().lngCycleCount, 1);
     // The following cycle is an ordinary one.
@@ -284,10 +278,10 @@ TEST_F(MeasAcquire, AStationThatFallsSilentMidFetchLosesNoCycle)
     Start();
     struct Case {
         const char* name;
-        int answered;    ///< commands of the tick answered before the station falls silent
+        int answered;    ///< commands of the station's turn answered before it falls silent
         bool delivered;  ///< the data actions ran before the station fell silent
     };
-    // The tick: "MSTA?", "PRNR?", "PNAM?", "MALL?", "EIZA?", "KRVA?", "EIZA?" (has the station
+    // The turn: "MSTA?", "PRNR?", "PNAM?", "MALL?", "EIZA?", "KRVA?", "EIZA?" (has the station
     // restarted?), "REDY!".
     const Case cases[] = {{"from MALL?", 3, false}, {"from REDY!", 7, true}};
     // The answered commands get the fixture's seconds; the wait for the first unanswered one is short.
@@ -295,23 +289,29 @@ TEST_F(MeasAcquire, AStationThatFallsSilentMidFetchLosesNoCycle)
     int executed = 0;
     int answered = 0;
     QObject watch;
-    QObject::connect(s, &sim::InstrumentStation::commandExecuted, &watch, [&] {
+    QObject::connect(s, &sim::InstrumentStation::commandExecuted, &watch, [&](const QByteArray& command, int) {
+        // The turn's commands are counted from its poll (the one before its first fetch query).
+        if (command.startsWith("PRNR?"))
+            executed = 1;
+        else if (executed == 0)
+            return;
         if (++executed == answered) {
             commContext().lngAnswerTimeout = 100;
             appSettings().sngUdpTimeout = 100;
+            s->faults().add(FaultRule(FaultKind::NoAnswer));
         }
     });
     for (const Case& c : cases) {
         actions.clear();
         PlcLines();
-        FaultRule silent(FaultKind::NoAnswer);
-        silent.skip = c.answered;
-        s->faults().add(silent);
-        s->finishCycle();
         executed = 0;
         answered = c.answered;
-        fkt_MeasTimerCycle();
+        s->finishCycle();
+        // Given up (the station rests), or delivered with its release unanswered.
+        ASSERT_TRUE(Passes([&] { return c.delivered ? !actions.isEmpty() : LinkStationResting(0); }))
+            << c.name;
         answered = 0;
+        executed = 0;
         commContext().lngAnswerTimeout = answerTime;
         appSettings().sngUdpTimeout = static_cast<float>(answerTime);
         EXPECT_TRUE(s->cycleWaiting()) << c.name;
@@ -323,9 +323,8 @@ TEST_F(MeasAcquire, AStationThatFallsSilentMidFetchLosesNoCycle)
         // It answers again: once its pause as a silent station has passed, the cycle is fetched (or
         // only acknowledged) and delivered exactly once.
         s->faults().clear();
-        Received(s);
-        ASSERT_TRUE(QTest::qWaitFor([] { return !LinkStationResting(0); }, 30000)) << c.name;
-        fkt_MeasTimerCycle();
+        QStringList sent;
+        ASSERT_TRUE(PassesUntilReleased(s, sent)) << c.name;
         EXPECT_FALSE(s->cycleWaiting()) << c.name;
         EXPECT_EQ(actions.size(), 1) << c.name;
         EXPECT_EQ(PlcLines().size(), c.delivered ? 0 : 1) << c.name;
@@ -367,8 +366,6 @@ TEST_F(MeasAcquire, BrokenCurvesAndTablesFailTheirBlockButNotTheCycle)
         EXPECT_EQ(actions[0].errorCode, kCycleNotComplete | c.bit) << c.name;
         EXPECT_TRUE(HasMessage(QLatin1String(c.message))) << c.name << " " << Messages().join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(window.shownCycles.isEmpty()) << c.name;
-        fkt_MeasTimerCycle();
-        Received(s);
     }
 }
 
@@ -494,7 +491,6 @@ TEST_F(MeasAcquire, EachResultWordGetsTheBlocksOfItsChoice)
     const Case cases[] = {{"IO", true, false}, {"NIO", false, true}, {"NV", false, false}};
     for (const Case& c : cases) {
         const QStringList fetch = Fetch(s);
-        fkt_MeasTimerCycle();
         EXPECT_EQ(measStationState().arrResult(0), QLatin1String(c.result));
         EXPECT_EQ(fetch.contains(QStringLiteral("FALL?")), c.windows) << c.result;
         EXPECT_EQ(fetch.contains(QStringLiteral("KURX? 3")), c.curve) << c.result;
@@ -529,7 +525,6 @@ TEST_F(MeasAcquire, ARenamedProgramIsReadAgainAndFailedWindowSettingsStillReleas
     s->setParameter(1, "FTYP 2", "ONLINE");
     Start();
     Fetch(s);
-    fkt_MeasTimerCycle();
     // Same number, another name: the station starts again; its window settings cannot be read.
     s->setParameter(1, "PNAM", "RENAMED");
     FaultRule fail(FaultKind::ErrorStatus, "FGRZ? 2");
@@ -548,8 +543,6 @@ TEST_F(MeasAcquire, ARenamedProgramIsReadAgainAndFailedWindowSettingsStillReleas
     EXPECT_EQ(measStationState().arrProgramName(0), QStringLiteral("RENAMED"));
     EXPECT_EQ(measStationState().arrDataBits(0) & kDataWindowSettings, 0);
     // The next cycle reads them again.
-    fkt_MeasTimerCycle();
-    Received(s);
     const QStringList next = Fetch(s);
     EXPECT_TRUE(next.contains(QStringLiteral("FGRZ? 2")));
     EXPECT_EQ(actions.last().errorCode, 0);

@@ -10,7 +10,6 @@
 #include "measmode/modMeasClinch.h"
 #include "measmode/modMeasSettingsCache.h"
 #include "measmode/modMeasStart.h"
-#include "measmode/modMeasTick.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasStationSettings.h"
@@ -58,16 +57,8 @@ protected:
         ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
         startCommands = Received(stations.front());
     }
-    /// A finished cycle fetched; the second pass finds nothing new.
-    QStringList Fetch(sim::InstrumentStation* s)
-    {
-        s->finishCycle();
-        fkt_MeasTimerCycle();
-        const QStringList commands = Received(s);
-        fkt_MeasTimerCycle();
-        Received(s);
-        return commands;
-    }
+    /// A finished cycle fetched through the window's passes: the commands of its turn.
+    QStringList Fetch(sim::InstrumentStation* s) { return FetchThroughPasses(s); }
     bool HasMessage(const QString& start) const
     {
         for (const QStringList& m : window.messages) {
@@ -248,13 +239,13 @@ TEST_F(MeasClinch, TheFirstValueLaysOutTheClassesFromTheLimitsOfThatMoment)
     };
     sim::InstrumentStation* s = ClinchStation();
     Start();
+    int renamed = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.limits) + " " + c.value);
         s->setParameter(1, "RBGR", c.limits);
         s->setParameter(1, "RBWE", c.value);
-        // The settings are read again and the statistics restart, as after a changed program.
-        subMeasResetClinchStatistics(0);
-        measStationState().arrDataBits(0) = 0;
+        // A changed program: its settings are read again and the statistics restart.
+        s->setParameter(1, "PNAM", QByteArray("CLINCH") + QByteArray::number(++renamed));
         Fetch(s);
         const MeasStationState& st = measStationState();
         const std::vector<float> b = reference(c.lower, c.upper);
@@ -427,24 +418,28 @@ TEST_F(MeasClinch, AnswersThatCannotBeConvertedFailTheirBlockAndTheCycleIsStillR
         const char* answer;
         int32_t errorBit;
         const char* message;
+        bool settings;  ///< a settings query: asked after a changed program (the statistics restart)
     };
     const Case cases[] = {
-        {"DCNT?", "x,1", kErrorClinchResults, "[10000001/119]"},
-        {"RBWE?", "1.2.3", kErrorClinchResults, "[10000001/119]"},
-        {"RBFU?", "abc", kErrorClinchSettings, "[10000001/120]"},
-        {"BPBE?", "256", kErrorClinchSettings, "[10000001/120]"},
+        {"DCNT?", "x,1", kErrorClinchResults, "[10000001/119]", false},
+        {"RBWE?", "1.2.3", kErrorClinchResults, "[10000001/119]", false},
+        {"RBFU?", "abc", kErrorClinchSettings, "[10000001/120]", true},
+        {"BPBE?", "256", kErrorClinchSettings, "[10000001/120]", true},
     };
     sim::InstrumentStation* s = ClinchStation();
     Start();
+    int renamed = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
         window.messages.clear();
-        measStationState().arrDataBits(0) = 0;  // the settings are read again
+        // A changed program: its settings are read again.
+        if (c.settings)
+            s->setParameter(1, "PNAM", QByteArray("CLINCH") + QByteArray::number(++renamed));
         FaultRule replace(FaultKind::ReplaceAnswer, c.query);
         replace.answerText = c.answer;
         replace.count = 1;
         s->faults().add(replace);
-        const int32_t statistics = measStationState().arrRbdStatCount(0);
+        const int32_t statistics = c.settings ? 0 : measStationState().arrRbdStatCount(0);
         const QStringList fetch = Fetch(s);
         EXPECT_EQ(fetch.last(), QStringLiteral("REDY!"));
         EXPECT_EQ(measCycleData().lngErrorCode & c.errorBit, c.errorBit);
@@ -452,7 +447,8 @@ TEST_F(MeasClinch, AnswersThatCannotBeConvertedFailTheirBlockAndTheCycleIsStillR
         EXPECT_EQ(measStationState().arrRbdStatCount(0), statistics);
         EXPECT_EQ(fkt_MeasCheckDataFlags(0, kDataClinchResults), 0);
         // Polling goes on: the next cycle is read whole.
-        EXPECT_TRUE(ContainsInOrder(Fetch(s), kResultQueries + List({"EIZA?", "REDY!"})));
+        const QStringList next = Fetch(s);
+        EXPECT_TRUE(ContainsInOrder(next, kResultQueries + List({"EIZA?", "REDY!"}))) << next.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(measCycleData().lngErrorCode, 0);
     }
 }

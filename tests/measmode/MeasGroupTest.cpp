@@ -8,6 +8,7 @@
 #include "link/modLinkResults.h"
 #include "link/modSerialSps.h"
 #include "link/modStationBackoff.h"
+#include "measmode/StationFetchScheduler.h"
 #include "measmode/modMeasGroup.h"
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
@@ -24,6 +25,7 @@
 #include <QDirIterator>
 #include <QThread>
 #include <QRegularExpression>
+#include <algorithm>
 #include <limits>
 
 using namespace tormelle;
@@ -243,17 +245,67 @@ protected:
     void Start()
     {
         ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
-        ForgetReceived();
+        Forget();
         PlcLines();
+        lines.clear();
     }
-    /// Runs `ticks` ticks and forgets what they sent.
-    void Idle(int ticks)
+    /// The measurement window's passes until the condition holds; what each station receives and the
+    /// lines the PLC is sent meanwhile are added to `got` and `lines`.
+    bool Passes(const std::function<bool()>& condition)
     {
-        for (int i = 0; i < ticks; ++i)
-            fkt_MeasTimerCycle();
-        ForgetReceived();
+        return tormelle::test::Passes([&] {
+            for (size_t i = 0; i < stations.size(); ++i)
+                got[i] += Received(stations[i]);
+            lines += PlcLines();
+            return condition();
+        });
     }
-    bool Polled(sim::InstrumentStation* s) { return Received(s).contains(QStringLiteral("MSTA?")); }
+    /// The passes until each station given was polled `n` times while its piece counter is known (a
+    /// station whose counter was not known yet had its release of a missed cycle sent first, which a
+    /// cycle finished just then would be given away to).
+    bool PolledTimes(std::initializer_list<size_t> which, int n)
+    {
+        const auto known = [&](size_t i) { return measStationState().arrPieceCounter(static_cast<int16_t>(i)) == stations[i]->pieceCounter(); };
+        std::vector<int> from(stations.size(), -1);
+        return Passes([&] {
+            return std::all_of(which.begin(), which.end(), [&](size_t i) {
+                if (from[i] < 0 && known(i))
+                    from[i] = static_cast<int>(got[i].size());
+                return from[i] >= 0 && Polls(got[i].mid(from[i])) >= n;
+            });
+        });
+    }
+    /// What the stations received and the PLC lines, for a failure's report.
+    std::string Seen() const
+    {
+        QStringList out;
+        for (size_t i = 0; i < got.size(); ++i)
+            out << QStringLiteral("station %1: %2").arg(i).arg(got[i].join(QLatin1Char(' ')));
+        out << QStringLiteral("PLC: ") + lines.join(QLatin1Char('|'));
+        return out.join(QLatin1Char('\n')).toStdString();
+    }
+    /// A station's commands without its polls (each "MSTA?" and the look at the piece counter after it).
+    static QStringList WithoutPolls(const QStringList& received)
+    {
+        QStringList out;
+        for (qsizetype i = 0; i < received.size(); ++i) {
+            if (received[i] == QLatin1String("MSTA?")) {
+                if (received.value(i + 1) == QLatin1String("MERG?"))
+                    ++i;
+                continue;
+            }
+            out << received[i];
+        }
+        return out;
+    }
+    /// Whether nothing of the run is under way at any station.
+    static bool Settled() { return MeasFetchScheduler() && !MeasFetchScheduler()->busy(); }
+    /// What the stations received is forgotten.
+    void Forget()
+    {
+        ForgetReceived();
+        got.assign(stations.size(), QStringList());
+    }
     /// Lets events run until the condition holds (false when it did not within a generous limit).
     static bool WaitUntil(const std::function<bool()>& condition)
     {
@@ -272,6 +324,9 @@ protected:
         for (const char* w : words)
             s->config().cycleResults.append(QByteArray(w));
     }
+
+    std::vector<QStringList> got;
+    QStringList lines;
 };
 
 }  // namespace
@@ -283,22 +338,18 @@ TEST_F(GroupRun, InOrderTheCurrentMemberIsPolledUntilItDelivers)
     Results(stations[2], {"IOW"});
     Start();
     stations[1]->finishCycle();  // not its turn yet
-    for (int i = 0; i < 3; ++i) {
-        fkt_MeasTimerCycle();
-        EXPECT_TRUE(Polled(stations[0]));
-        EXPECT_TRUE(Received(stations[1]).isEmpty());
-        EXPECT_TRUE(Received(stations[2]).isEmpty());
-        EXPECT_EQ(measModeState().intCurrentStation, 0);
-    }
+    ASSERT_TRUE(PolledTimes({0}, 3)) << Seen();
+    EXPECT_TRUE(got[1].isEmpty());
+    EXPECT_TRUE(got[2].isEmpty());
+    EXPECT_EQ(measModeState().intCurrentStation, 0);
+    EXPECT_TRUE(stations[1]->cycleWaiting());
     stations[0]->finishCycle();
-    fkt_MeasTimerCycle();
-    EXPECT_EQ(measModeState().intCurrentStation, 1);
-    fkt_MeasTimerCycle();  // member 2's waiting cycle
+    // The first member's cycle, then the second member's waiting one.
+    ASSERT_TRUE(Passes([] { return measModeState().lngCycleCount == 2; })) << Seen();
     EXPECT_FALSE(stations[1]->cycleWaiting());
     EXPECT_EQ(measModeState().intCurrentStation, 2);
     stations[2]->finishCycle();
-    fkt_MeasTimerCycle();
-    QStringList lines = PlcLines();
+    ASSERT_TRUE(Passes([&] { return lines.size() >= 4; })) << Seen();
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("@3 004 ")));
     EXPECT_EQ(lines[3], QStringLiteral("@10 0"));
@@ -308,11 +359,10 @@ TEST_F(GroupRun, InOrderTheCurrentMemberIsPolledUntilItDelivers)
     EXPECT_EQ(window.groupResults[0].value(2), QStringLiteral("3 of 3 devices"));
 
     // A round with "NV" at the first member (no early end) is judged not good at its end.
+    lines.clear();
     for (sim::InstrumentStation* s : stations)
         s->finishCycle();
-    for (int i = 0; i < 3; ++i)
-        fkt_MeasTimerCycle();
-    lines = PlcLines();
+    ASSERT_TRUE(Passes([&] { return lines.size() >= 4; })) << Seen();
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("@3 002 1 1 ")));
     EXPECT_EQ(lines[3], QStringLiteral("@10 1"));
@@ -328,25 +378,18 @@ TEST_F(GroupRun, AnyOrderPollsOnlyTheMembersNotDone)
 {
     Group({0, 1, 2}, {-1, -1, -1}, 0);
     Start();
-    Idle(3);
-    fkt_MeasTimerCycle();
-    EXPECT_TRUE(Polled(stations[0]));
-    EXPECT_EQ(measModeState().intCurrentStation, 1) << "a tick without a cycle moves on";
+    // Every member is polled while none has delivered.
+    ASSERT_TRUE(PolledTimes({0, 1, 2}, 2)) << Seen();
     stations[1]->finishCycle();
-    fkt_MeasTimerCycle();
-    EXPECT_EQ(measStationState().arrDoneInGroup(1), -1);
-    EXPECT_EQ(measModeState().intCurrentStation, 2);
-    ForgetReceived();
-    for (int i = 0; i < 4; ++i)
-        fkt_MeasTimerCycle();
-    EXPECT_TRUE(Received(stations[1]).isEmpty()) << "a member that delivered is not polled again";
-    EXPECT_TRUE(Polled(stations[0]));
-    EXPECT_TRUE(Polled(stations[2]));
+    ASSERT_TRUE(Passes([] { return measStationState().arrDoneInGroup(1) == -1; })) << Seen();
+    Forget();
+    ASSERT_TRUE(PolledTimes({0, 2}, 2)) << Seen();
+    EXPECT_TRUE(got[1].isEmpty()) << "a member that delivered is not polled again";
     stations[0]->finishCycle();
     stations[2]->finishCycle();
-    for (int i = 0; i < 2; ++i)
-        fkt_MeasTimerCycle();
-    EXPECT_EQ(GroupLines(PlcLines()), QStringList{QStringLiteral("@10 0")});
+    ASSERT_TRUE(Passes([&] { return !GroupLines(lines).isEmpty(); })) << Seen();
+    EXPECT_EQ(GroupLines(lines), QStringList{QStringLiteral("@10 0")});
+    EXPECT_EQ(measModeState().lngCycleCount, 3);
 }
 
 TEST_F(GroupRun, ANotGoodMemberEndsTheRoundAndGivesUpTheOthers)
@@ -354,13 +397,13 @@ TEST_F(GroupRun, ANotGoodMemberEndsTheRoundAndGivesUpTheOthers)
     Group({0, 1, 2}, {-1, -1, -1}, 1, 1);
     Results(stations[0], {"NIO"});
     Start();
-    Idle(3);
+    ASSERT_TRUE(PolledTimes({0}, 2)) << Seen();
+    Forget();
     stations[0]->finishCycle();
-    fkt_MeasTimerCycle();
+    ASSERT_TRUE(Passes([&] { return window.groupResults.size() == 1 && Settled(); })) << Seen();
     const QStringList giveUp{QStringLiteral("MERG?"), QStringLiteral("REDY!")};
-    EXPECT_EQ(Received(stations[1]), giveUp);
-    EXPECT_EQ(Received(stations[2]), giveUp);
-    const QStringList lines = PlcLines();
+    EXPECT_EQ(got[1], giveUp);
+    EXPECT_EQ(got[2], giveUp);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("@3 002 1 1 ")));
     EXPECT_EQ(lines[1], QStringLiteral("@10 1"));
@@ -372,9 +415,11 @@ TEST_F(GroupRun, ANotGoodMemberEndsTheRoundAndGivesUpTheOthers)
     EXPECT_EQ(g.lngMemberNaCount, (std::vector<int32_t>{0, 1, 1}));
     EXPECT_TRUE(window.displayCalls.contains(QStringLiteral("group picture 4")));
     EXPECT_EQ(measModeState().intCurrentStation, 0);
-    fkt_MeasTimerCycle();
-    EXPECT_TRUE(Polled(stations[0]));
-    EXPECT_TRUE(Received(stations[1]).isEmpty());
+    // The next round begins at the first member again.
+    Forget();
+    ASSERT_TRUE(PolledTimes({0}, 2)) << Seen();
+    EXPECT_TRUE(got[1].isEmpty());
+    EXPECT_TRUE(got[2].isEmpty());
 }
 
 TEST_F(GroupRun, AFailedExchangeWhileGivingUpLeavesTheRestCountedOnly)
@@ -382,16 +427,17 @@ TEST_F(GroupRun, AFailedExchangeWhileGivingUpLeavesTheRestCountedOnly)
     Group({0, 1, 2}, {-1, -1, -1}, 1, 1);
     Results(stations[0], {"NV"});
     Start();
-    Idle(3);
+    ASSERT_TRUE(PolledTimes({0}, 2)) << Seen();
+    Forget();
     // The second member stops answering "MERG?" (however often it is asked within the time-out).
     stations[1]->faults().add(sim::FaultRule(sim::FaultKind::NoAnswer, "MERG?"));
     stations[0]->finishCycle();
-    fkt_MeasTimerCycle();
+    ASSERT_TRUE(Passes([&] { return window.groupResults.size() == 1 && Settled(); })) << Seen();
     stations[1]->faults().clear();
-    EXPECT_EQ(Received(stations[1]).count(QStringLiteral("REDY!")), 1) << "released after its failed \"MERG?\"";
-    EXPECT_TRUE(Received(stations[2]).isEmpty());
+    EXPECT_EQ(got[1].count(QStringLiteral("REDY!")), 1) << "released after its failed \"MERG?\"";
+    EXPECT_TRUE(got[2].isEmpty());
     EXPECT_EQ(deviceGroup().lngMemberNaCount, (std::vector<int32_t>{0, 1, 1}));
-    EXPECT_EQ(GroupLines(PlcLines()), QStringList{QStringLiteral("@10 1")});
+    EXPECT_EQ(GroupLines(lines), QStringList{QStringLiteral("@10 1")});
 }
 
 // A member whose instrument is known silent (its pause has passed) is given up as briefly as it is
@@ -403,16 +449,17 @@ TEST_F(GroupRun, AMemberKnownSilentIsAskedAsBrieflyAsItsPoll)
     Group({0, 1, 2}, {-1, -1, -1}, 1, 1);
     Results(stations[0], {"NIO"});
     Start();
-    Idle(3);
+    ASSERT_TRUE(PolledTimes({0}, 2)) << Seen();
+    Forget();
     LinkStationFailed(1);
     ASSERT_TRUE(WaitUntil([] { return !LinkStationResting(1); }));
     sim::FaultRule late(sim::FaultKind::Late);
     late.delayMs = 1500;  // beyond a poll's short wait, within the answer time-out
     stations[1]->faults().add(late);
     stations[0]->finishCycle();
-    fkt_MeasTimerCycle();
+    ASSERT_TRUE(Passes([&] { return window.groupResults.size() == 1; })) << Seen();
     EXPECT_TRUE(LinkStationResting(1)) << "its late answers were waited for";
-    EXPECT_TRUE(Received(stations[2]).isEmpty());
+    EXPECT_TRUE(got[2].isEmpty());
     EXPECT_EQ(deviceGroup().lngMemberNaCount, (std::vector<int32_t>{0, 1, 1}));
     stations[1]->faults().clear();
 }
@@ -452,23 +499,31 @@ TEST_F(GroupRun, ASharedInstrumentStepsThroughItsMembersPrograms)
     EXPECT_EQ(programs, (QStringList{QStringLiteral("PRNR! 5"), QStringLiteral("PRNR! 7"), QStringLiteral("PRNR! 5")}));
     EXPECT_EQ(stations[0]->program(), 5);
     PlcLines();
-    Idle(1);
+    Forget();
+    ASSERT_TRUE(PolledTimes({0}, 2)) << Seen();
+    Forget();
+    // The cycle's release follows its fetch (the next member's poll of the same instrument may find
+    // it idle and release it once more).
+    const auto releaseOfTheCycle = [](const QStringList& sent) {
+        return sent.indexOf(QStringLiteral("REDY!"), std::max<qsizetype>(sent.indexOf(QStringLiteral("MALL?")), 0));
+    };
     stations[0]->finishCycle();
-    fkt_MeasTimerCycle();
-    QStringList sent = Received(stations[0]);
-    qsizetype ready = sent.lastIndexOf(QStringLiteral("REDY!"));
-    ASSERT_GT(ready, 0);
+    ASSERT_TRUE(Passes([] { return measModeState().lngCycleCount == 1 && Settled(); })) << Seen();
+    QStringList sent = got[0];
+    qsizetype ready = releaseOfTheCycle(sent);
+    ASSERT_GT(ready, 0) << sent.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(sent[ready - 1], QStringLiteral("PRNR! 7"));
     EXPECT_EQ(stations[0]->program(), 7);
     EXPECT_EQ(measModeState().intCurrentStation, 1);
+    Forget();
     stations[0]->finishCycle();
-    fkt_MeasTimerCycle();
-    sent = Received(stations[0]);
-    ready = sent.lastIndexOf(QStringLiteral("REDY!"));
-    ASSERT_GT(ready, 0);
+    ASSERT_TRUE(Passes([] { return measModeState().lngCycleCount == 2 && Settled(); })) << Seen();
+    sent = got[0];
+    ready = releaseOfTheCycle(sent);
+    ASSERT_GT(ready, 0) << sent.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(sent[ready - 1], QStringLiteral("PRNR! 5")) << "the round ends: back to the first member";
     EXPECT_EQ(stations[0]->program(), 5);
-    EXPECT_EQ(GroupLines(PlcLines()), QStringList{QStringLiteral("@10 0")});
+    EXPECT_EQ(GroupLines(lines), QStringList{QStringLiteral("@10 0")});
     EXPECT_EQ(measStationState().arrProgramNo(1), 7);
 }
 
@@ -479,7 +534,7 @@ TEST_F(GroupRun, ASharedInstrumentGetsItsNextMembersProgramAlsoThroughTheWindows
     Group({0, 0}, {5, 7}, 1);
     ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
     PlcLines();
-    Idle(1);
+    ForgetReceived();
     stations[0]->finishCycle();
     QStringList sent;
     ASSERT_TRUE(WaitUntil([&] {
@@ -500,7 +555,7 @@ TEST_F(GroupRun, TheNextMembersProgramIsSentAgainAfterATransferFaultOrAskedBackA
     Group({0, 0}, {5, 7}, 1);
     ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
     PlcLines();
-    Idle(1);
+    Forget();
     struct Case {
         sim::FaultKind kind;
         int status;
@@ -512,14 +567,17 @@ TEST_F(GroupRun, TheNextMembersProgramIsSentAgainAfterATransferFaultOrAskedBackA
                           {sim::FaultKind::ErrorStatus, 4, "PRNR! 5", 5},
                           {sim::FaultKind::LoseDatagram, 0, "PRNR! 7", 7},
                           {sim::FaultKind::LoseDatagram, 0, "PRNR! 5", 5}};
+    int32_t cycles = 0;
     for (const Case& c : cases) {
         sim::FaultRule fault(c.kind, c.program);
         fault.status = c.status;
         fault.count = 1;
         stations[0]->faults().add(fault);
         stations[0]->finishCycle();
-        fkt_MeasTimerCycle();
-        const QStringList sent = Received(stations[0]);
+        ++cycles;
+        ASSERT_TRUE(Passes([&] { return measModeState().lngCycleCount == cycles && Settled(); })) << c.program;
+        const QStringList sent = got[0];
+        Forget();
         EXPECT_TRUE(stations[0]->faults().take(c.program).isEmpty()) << c.program << ": the fault did not come to pass";
         EXPECT_EQ(stations[0]->program(), c.number) << c.program << ": " << sent.join(QLatin1Char(' ')).toStdString();
         stations[0]->faults().clear();
@@ -531,28 +589,32 @@ TEST_F(GroupRun, ANewResultAtTheFirstMemberJudgesTheRoundAndOpensTheNext)
 {
     Group({0, 1, 2}, {-1, -1, -1}, 1, 0, 1);
     Start();
-    Idle(3);
+    ASSERT_TRUE(PolledTimes({0}, 1)) << Seen();
     stations[0]->finishCycle();
-    fkt_MeasTimerCycle();
-    ASSERT_EQ(measModeState().intCurrentStation, 1);
-    // While the first member has nothing new, the tick asks it first and then the current member.
-    Idle(0);
-    fkt_MeasTimerCycle();
-    EXPECT_EQ(Received(stations[0]).value(0), QStringLiteral("MSTA?"));
-    EXPECT_TRUE(Polled(stations[1]));
+    ASSERT_TRUE(Passes([] { return measModeState().intCurrentStation == 1; })) << Seen();
+    // While the first member has nothing new, it is polled besides the current member.
+    Forget();
+    ASSERT_TRUE(PolledTimes({0, 1}, 2)) << Seen();
+    EXPECT_TRUE(got[2].isEmpty());
     stations[1]->finishCycle();
-    fkt_MeasTimerCycle();
-    ASSERT_EQ(measModeState().intCurrentStation, 2);
-    PlcLines();
-    ForgetReceived();
+    ASSERT_TRUE(Passes([] { return measModeState().intCurrentStation == 2; })) << Seen();
+    ASSERT_TRUE(PolledTimes({2}, 1)) << Seen();
+    lines.clear();
+    Forget();
 
     // Member 3 is pending when member 1 has a new cycle.
     stations[0]->finishCycle();
-    fkt_MeasTimerCycle();
-    EXPECT_EQ(Received(stations[2]), (QStringList{QStringLiteral("MERG?"), QStringLiteral("REDY!")}));
-    EXPECT_EQ(Received(stations[1]), QStringList()) << "no fetch from another member";
+    ASSERT_TRUE(Passes([&] { return lines.size() >= 2 && Settled(); })) << Seen();
+    // Given up: its piece counter asked and its cycle released, once (its poll under way gave way).
+    // A poll of it may have been under way when the break came: the break's counter question and
+    // release end what it received.
+    EXPECT_EQ(got[2].mid(got[2].size() - 2), (QStringList{QStringLiteral("MERG?"), QStringLiteral("REDY!")}))
+        << got[2].join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(got[2].count(QStringLiteral("REDY!")), 1) << got[2].join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(got[2].contains(QStringLiteral("PRNR?"))) << got[2].join(QLatin1Char(' ')).toStdString();
+    // The new round polls the second member at once: polled, never fetched from.
+    EXPECT_EQ(WithoutPolls(got[1]), QStringList()) << "no fetch from another member";
     EXPECT_FALSE(stations[0]->cycleWaiting()) << "the first member's new cycle is fetched at once";
-    const QStringList lines = PlcLines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], QStringLiteral("@10 1"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("@3 002 ")));
@@ -564,6 +626,9 @@ TEST_F(GroupRun, ANewResultAtTheFirstMemberJudgesTheRoundAndOpensTheNext)
     EXPECT_EQ(measStationState().arrDoneInGroup(0), -1);
     EXPECT_EQ(measStationState().arrDoneInGroup(1), 0);
     EXPECT_EQ(measModeState().intCurrentStation, 1);
+    Forget();
+    ASSERT_TRUE(PolledTimes({1}, 2)) << Seen();
+    EXPECT_TRUE(got[2].isEmpty()) << "the member given up waits for its turn";
 }
 
 TEST_F(GroupRun, EveryJudgedGroupWritesItsProtocolWhenAskedFor)
@@ -580,12 +645,10 @@ TEST_F(GroupRun, EveryJudgedGroupWritesItsProtocolWhenAskedFor)
             out << it.next();
         return out;
     };
-    Idle(2);
-    for (int round = 0; round < 2; ++round) {
+    for (int32_t round = 0; round < 2; ++round) {
         stations[0]->finishCycle();
         stations[1]->finishCycle();
-        fkt_MeasTimerCycle();
-        fkt_MeasTimerCycle();
+        ASSERT_TRUE(Passes([&] { return g.lngSerialCount == 42 + round; })) << round;
     }
     EXPECT_EQ(g.lngSerialCount, 43);
     const QStringList written = protocols();
@@ -596,8 +659,7 @@ TEST_F(GroupRun, EveryJudgedGroupWritesItsProtocolWhenAskedFor)
     g.bytResult = 0;
     stations[0]->finishCycle();
     stations[1]->finishCycle();
-    fkt_MeasTimerCycle();
-    fkt_MeasTimerCycle();
+    ASSERT_TRUE(Passes([&] { return g.lngSerialCount == 44; })) << Seen();
     EXPECT_EQ(g.lngSerialCount, 44);
     EXPECT_EQ(protocols().size(), 2);
     for (const QStringList& m : window.messages)

@@ -11,6 +11,7 @@
 #include "cycledata/modMeasureProtocol.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasMessages.h"
+#include "measmode/StationFetchScheduler.h"
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
 #include "records/AppSettings.h"
@@ -224,6 +225,38 @@ int16_t MeasModeTest::LoadWindow()
     if (result != 1)
         appState().intMeasState = kMeasStopRequested;
     return result;
+}
+
+QStringList TurnCommands(QStringList received)
+{
+    const QString poll = QStringLiteral("MSTA?");
+    const QString counters = QStringLiteral("MERG?");
+    // An idle poll is "MSTA?" answered without a cycle, and its look at the piece counter.
+    while (received.size() >= 2 && received[0] == poll && received[1] == counters)
+        received.remove(0, 2);
+    for (;;) {
+        if (!received.isEmpty() && received.back() == poll)
+            received.removeLast();
+        else if (received.size() >= 2 && received.back() == counters && received[received.size() - 2] == poll)
+            received.remove(received.size() - 2, 2);
+        else
+            return received;
+    }
+}
+
+QStringList MeasModeTest::FetchThroughPasses(sim::InstrumentStation* station)
+{
+    station->finishCycle();
+    QStringList got;
+    const bool done = Passes([&] {
+        got += Received(station);
+        const qsizetype general = got.indexOf(QStringLiteral("MALL?"));
+        const StationFetchScheduler* scheduler = MeasFetchScheduler();
+        return general >= 0 && got.indexOf(QStringLiteral("REDY!"), general) > general && scheduler
+               && !scheduler->busy();
+    });
+    EXPECT_TRUE(done) << "not fetched: " << got.join(QLatin1Char(' ')).toStdString();
+    return TurnCommands(got);
 }
 
 QByteArray MeasModeTest::MessageLog() const

@@ -35,6 +35,10 @@ void OnePass();
 /// `limitMs` has passed (false).
 bool Passes(const std::function<bool()>& condition, int limitMs = kRunWaitMs);
 
+/// A station's commands of one turn: the idle polls before the poll that found its cycle and those
+/// after the turn's last command left out.
+QStringList TurnCommands(QStringList received);
+
 /// The most UDP stations a test adds (a run's most stations).
 inline constexpr int kMostUdpStations = 32;
 
@@ -56,6 +60,9 @@ protected:
     QStringList PlcLines();
     /// Registers the in-memory window and runs the mode initialisation, as the window's load does.
     int16_t LoadWindow();
+    /// The station finishes a cycle; the window's passes run until it is fetched and released ("REDY!"
+    /// after its general data) and nothing of the run is under way. Answers the commands of that turn.
+    QStringList FetchThroughPasses(sim::InstrumentStation* station);
     /// The contents of "Messages.txt" (empty when there is none).
     QByteArray MessageLog() const;
     /// The first data action writes the protocol file of every cycle (the data actions installed,

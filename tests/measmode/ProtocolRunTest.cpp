@@ -32,6 +32,7 @@
 #include <QTest>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 using namespace tormelle;
@@ -50,12 +51,7 @@ protected:
         WriteProtocolOfEveryCycle();
         appSettings().bytSerialNoFormat = 4;
     }
-    QStringList Fetch(sim::InstrumentStation* s)
-    {
-        s->finishCycle();
-        fkt_MeasTimerCycle();
-        return Received(s);
-    }
+    QStringList Fetch(sim::InstrumentStation* s) { return FetchThroughPasses(s); }
     static QStringList Protocols(const QString& folder)
     {
         QStringList out;
@@ -121,8 +117,6 @@ TEST_F(ProtocolRun, AFetchedCycleEndsAsAProtocolFileWithItsLabels)
     // The same labels again (the counter set back): "#1", then "#2".
     for (int n = 1; n <= 2; ++n) {
         d.lngSerialCount = 4;
-        fkt_MeasTimerCycle();
-        Received(s);
         Fetch(s);
         files = Protocols(data);
         ASSERT_EQ(files.size(), n + 1);
@@ -150,8 +144,6 @@ TEST_F(ProtocolRun, ADataFolderRemovedBetweenFetchedCyclesIsMadeAgainForTheNextF
     // Taken away behind the program's back: first the station's folder, then the whole data folder.
     for (const QString& removed : {QFileInfo(data + first).absolutePath(), data}) {
         ASSERT_TRUE(QDir(removed).removeRecursively());
-        fkt_MeasTimerCycle();
-        Received(s);
         Fetch(s);
         const QString next = measStationState().arrProtocolFile(0);
         ASSERT_FALSE(next.isEmpty());
@@ -210,8 +202,6 @@ TEST_F(ProtocolRun, ThePlcLineQuotesTheFileWhereItWasWrittenForEveryFormOfTheDat
         if (!started) {
             ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
             started = true;
-        } else {
-            fkt_MeasTimerCycle();
         }
         Received(s);
         PlcLines();
@@ -269,7 +259,6 @@ TEST_F(ProtocolRun, CyclesWhoseFolderTakesNoFileAreKeptAndWrittenOnceItDoes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fkt_MeasTimerCycle();
         Received(s);
         PlcLines();
         window.messages.clear();
@@ -287,10 +276,6 @@ TEST_F(ProtocolRun, CyclesWhoseFolderTakesNoFileAreKeptAndWrittenOnceItDoes)
         QStringList named;
         QStringList results;
         for (int n = 0; n < 3; ++n) {
-            if (n > 0) {
-                fkt_MeasTimerCycle();
-                Received(s);
-            }
             d.lngSerialCount = 4;  // the same labels every time: the names after the first are numbered
             EXPECT_TRUE(Fetch(s).contains(QStringLiteral("REDY!")));
             EXPECT_FALSE(s->cycleWaiting());
@@ -317,8 +302,6 @@ TEST_F(ProtocolRun, CyclesWhoseFolderTakesNoFileAreKeptAndWrittenOnceItDoes)
         c.unblock();
 
         // The folder takes files again: the kept files are written first, then the next cycle's.
-        fkt_MeasTimerCycle();
-        Received(s);
         d.lngSerialCount = 4;
         Fetch(s);
         named << data + measStationState().arrProtocolFile(0);
@@ -353,12 +336,12 @@ TEST_F(ProtocolRun, KeptFilesAreWrittenBetweenTheCyclesAndThoseStillKeptAtTheEnd
     Received(s);
     Fetch(s);
     const QString first = MeasureProtocolAbsolutePath(measStationState().arrProtocolFile(0));
-    fkt_MeasTimerPass();
+    fkt_MeasWindowPass();
     EXPECT_FALSE(QFileInfo::exists(first));
     QFile::remove(blocker);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            fkt_MeasTimerPass();
+            fkt_MeasWindowPass();
             return QFileInfo(first).isFile();
         },
         20000));
@@ -367,8 +350,6 @@ TEST_F(ProtocolRun, KeptFilesAreWrittenBetweenTheCyclesAndThoseStillKeptAtTheEnd
 
     ASSERT_TRUE(QDir(blocker).removeRecursively());
     ASSERT_TRUE(block());
-    fkt_MeasTimerCycle();
-    Received(s);
     Fetch(s);
     const QString second = MeasureProtocolAbsolutePath(measStationState().arrProtocolFile(0));
     sub_MeasStopSequence();
@@ -380,7 +361,7 @@ TEST_F(ProtocolRun, KeptFilesAreWrittenBetweenTheCyclesAndThoseStillKeptAtTheEnd
     ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            fkt_MeasTimerPass();
+            fkt_MeasWindowPass();
             return QFileInfo(second).isFile();
         },
         20000));
@@ -395,8 +376,6 @@ TEST_F(ProtocolRun, AnActionWithSequenceZeroRunsOnceAfterTheStart)
     ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
     Received(s);
     Fetch(s);
-    fkt_MeasTimerCycle();
-    Received(s);
     Fetch(s);
     EXPECT_EQ(measModeState().lngCycleCount, 2);
     EXPECT_EQ(Protocols(MeasureProtocolBaseFolder()).size(), 1);
@@ -457,8 +436,16 @@ TEST_F(ProtocolRun, TheStartFetchesTheCyclesAnEarlierRunThatDidNotEndLeftWaiting
     }
     EXPECT_EQ(lines[3], QStringLiteral(":1"));
     EXPECT_EQ(measModeState().lngCycleCount, 2);
-    // The run goes on: the first ticks find nothing left to fetch.
-    for (int tick = 0; tick < 3; ++tick)
-        fkt_MeasTimerCycle();
+    // The run goes on: its first polls of every station find nothing left to fetch.
+    std::map<sim::InstrumentStation*, QStringList> polled;
+    ASSERT_TRUE(Passes([&] {
+        for (sim::InstrumentStation* s : {a, b, idle}) {
+            polled[s] += Received(s);
+            if (Polls(polled[s]) < 2)
+                return false;
+        }
+        return true;
+    }));
     EXPECT_EQ(Protocols(data).size(), 2);
+    EXPECT_EQ(measModeState().lngCycleCount, 2);
 }
