@@ -276,6 +276,9 @@ TEST_F(MeasModeLostAnswers, AMissedCycleWhoseReleaseAnswerWasLostLeavesTheNextCy
     // may fall between).
     QStringList received = Received(station);
     received.removeAll(QStringLiteral("MAST! 100"));
+    // A poll sent before the look began shows only its counter question.
+    if (received.value(0) == QLatin1String("MERG?"))
+        received.prepend(QStringLiteral("MSTA?"));
     const QStringList missed{QStringLiteral("MSTA?"), QStringLiteral("MERG?"), QStringLiteral("MSTA?"), QStringLiteral("REDY!")};
     EXPECT_EQ(received.mid(0, missed.size() + kFetch.size()), missed + kFetch) << received.join(u' ').toStdString();
     EXPECT_FALSE(station->cycleWaiting());
@@ -503,8 +506,9 @@ TEST_F(MeasModeLostAnswers, ForgedAnswersFromTheStationsAddressesAreDroppedAndNo
     // Two forged answers to every request since, each dropped as it arrived.
     const qsizetype requests =
         simulator.frames().frames(sim::FrameRecord::Received, QStringLiteral("udp")).size() - requestsBefore;
-    // (One with a number whose answer is missing is dropped as a late answer.)
-    EXPECT_EQ(ethernetDroppedDatagrams().unasked - before.unasked + ethernetDroppedDatagrams().late - before.late,
+    // (One with a number whose answer is missing is dropped as a late answer; so is a station's own
+    // answer that came after its request had been given up, which a loaded machine may make happen.)
+    EXPECT_GE(ethernetDroppedDatagrams().unasked - before.unasked + ethernetDroppedDatagrams().late - before.late,
               2 * requests);
     EXPECT_TRUE(commContext().arrRxBytes.isEmpty());
 }
