@@ -117,8 +117,9 @@ private:
     void askSettingBack(Station& s, const QString& command, int sent, int asked, std::function<void()> then);
     void answered(LinkRequestId id, int16_t status, const QString& answer);
     void fetchEnded(int16_t station, StationFetchEnd how);
-    /// The acknowledge "REDY!"; a refusal gives message 155 (unless `said` is false: the poll's release
-    /// of a missed cycle fails silently) and one more after "RDYM! 1".
+    /// The acknowledge "REDY!", its acknowledgement waited for briefly (one that did not come leaves
+    /// the release pending for the station's next poll); a refusal gives message 155 (unless `said` is
+    /// false: the poll's release of a missed cycle fails silently) and one more after "RDYM! 1".
     void release(Station& s, std::function<void(int16_t status)> then, bool said = true);
     /// What a cycle does after it is read and acknowledged, for that one station.
     void deliver(Station& s, int16_t releaseStatus);
