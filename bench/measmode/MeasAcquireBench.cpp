@@ -1,7 +1,9 @@
 // The fetch of finished cycles in measurement mode against simulated UDP stations that run in a
 // process of their own (the simulator program), as the instruments of a line do:
 // (a) one 4000-point cycle at data-collection level 3 (envelope of 200 points, three windows) fetched
-//     by the measurement tick, beside the baseline: the very commands the tick sent (the simulator's
+//     as the program fetches it, through the measurement window's 1 ms pass and the scheduler of the
+//     run's fetches (from the pass that starts the station's poll to the cycle handed to the data
+//     actions), beside the baseline: the very commands the program sent for it (the simulator's
 //     record of them) sent again by a minimal client with a blocking socket that only splits each
 //     answer into its fields. Goals: wall time <= 1.5 x, CPU time <= 3 x the baseline's.
 // (b) the program as a user runs it: the measurement window with its 1 ms pass over 32 stations that
@@ -44,6 +46,7 @@
 #include "measmode/modMeasStart.h"
 #include "records/MeasModeState.h"
 #include "measmode/modMeasTick.h"
+#include "measmode/StationFetchScheduler.h"
 #include "measwindow/frmMeas.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
@@ -58,13 +61,16 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +103,7 @@ bool StartStations(bench::SimulatorProcess& simulator, int stations, int periodM
 
 RecordingMeasWindow recordingWindow;
 QList<int> delivered;  ///< cycles handed to the data actions, per station
+std::function<void()> onDelivered;  ///< called after each cycle handed to the data actions (where set)
 
 /// The program's settings for `stations` level-3 stations on `port`, each its own device slot.
 void SetUpProgram(quint16 port, int stations)
@@ -119,8 +126,56 @@ bool StartWithRecordingWindow(quint16 port, int stations)
         sub_MeasUnloadReset();
         setMeasWindow(nullptr);
     };
-    hooks.runDataActions = [](int16_t, int16_t station, int32_t) { ++delivered[station]; };
+    hooks.runDataActions = [](int16_t, int16_t station, int32_t) {
+        ++delivered[station];
+        if (onDelivered)
+            onDelivered();
+    };
     return fkt_MeasStartMeasMode(0, 0) == 1;
+}
+
+/// The measurement window's pass every millisecond (a precise timer, as the window's own), the first
+/// one at once: the stations are polled and fetched by the scheduler of the run's fetches that the
+/// passes start while measurement mode runs.
+class WindowPasses {
+public:
+    WindowPasses()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [] { fkt_MeasWindowPass(); });
+    }
+    void start()
+    {
+        fkt_MeasWindowPass();
+        m_timer.start();
+    }
+    /// No more passes; measurement mode pauses and the scheduler ends what it has under way (up to
+    /// `ms`): false when it did not end.
+    bool pause(int ms)
+    {
+        m_timer.stop();
+        appState().intMeasState = kMeasPaused;
+        fkt_MeasWindowPass();
+        return bench::RunEventsUntil(
+            [] {
+                const StationFetchScheduler* s = MeasFetchScheduler();
+                return !s || (!s->running() && !s->busy());
+            },
+            ms);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+/// The commands of one cycle's fetch: the polls sent after the cycle's acknowledge (the station's
+/// next turns, until the passes paused) are left off.
+QList<QByteArray> WithoutTrailingPolls(QList<QByteArray> commands)
+{
+    while (!commands.isEmpty() && commands.last() == "MSTA?")
+        commands.removeLast();
+    return commands;
 }
 
 /// The commands of the simulator's "cmd <serial> <command>" lines.
@@ -179,28 +234,52 @@ void BM_OneLevelThreeCycle(benchmark::State& state)
     constexpr int kRounds = 20;
     double wall = 0, cpu = 0, baseWall = 0, baseCpu = 0;
     qsizetype commandCount = 0, fields = 0;
+    WindowPasses passes;
+    // No pass talks to the station between the rounds.
+    if (!passes.pause(10000)) {
+        state.SkipWithError("the fetches did not end");
+        return;
+    }
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             simulator.control(finish);
+            // The program: its passes from the first one until the cycle is handed to the data actions.
+            std::chrono::steady_clock::time_point end;
+            double endCpu = 0;
+            QEventLoop fetching;
+            onDelivered = [&] {
+                end = std::chrono::steady_clock::now();
+                endCpu = ThreadCpuSeconds();
+                fetching.quit();
+            };
+            QTimer::singleShot(30000, &fetching, &QEventLoop::quit);  // a cycle not fetched
+            appState().intMeasState = kMeasRunning;
             const double c0 = ThreadCpuSeconds();
             const auto t0 = std::chrono::steady_clock::now();
-            fkt_MeasTimerCycle();
-            wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            cpu += ThreadCpuSeconds() - c0;
+            passes.start();
+            fetching.exec();
+            onDelivered = nullptr;
+            if (delivered.value(0) != round + 1 || !passes.pause(10000)) {
+                state.SkipWithError("the cycle was not fetched");
+                return;
+            }
+            wall += std::chrono::duration<double>(end - t0).count();
+            cpu += endCpu - c0;
             // The station printed each command before it answered it: all are in by now.
-            const QList<QByteArray> commands = CommandsOf(simulator.control("status"));
+            const QList<QByteArray> commands = WithoutTrailingPolls(CommandsOf(simulator.control("status")));
             commandCount = commands.size();
             const double b0 = ThreadCpuSeconds();
             const double b = RunBaseline(client, commands, &fields);
             baseCpu += ThreadCpuSeconds() - b0;
             simulator.control("status");  // the baseline's own commands
-            if (b < 0 || delivered.value(0) != round + 1) {
-                state.SkipWithError("a cycle was not fetched or the station did not answer the baseline");
+            if (b < 0) {
+                state.SkipWithError("the station did not answer the baseline");
                 return;
             }
             baseWall += b;
         }
     }
+    appState().intMeasState = kMeasRunning;
     sub_MeasStopSequence();
     const double wallRatio = wall / baseWall;
     const double cpuRatio = cpu / baseCpu;

@@ -133,23 +133,21 @@ Figures RunBaseline(quint16 port, int seconds)
     return {polls / elapsed, cpu / elapsed};
 }
 
-/// Measurement mode as it runs: the measurement window's pass, one station per pass.
+/// Measurement mode as it runs: the measurement window's passes, which start the scheduler of the
+/// run's fetches; its polls answered a second and the process's CPU.
 Figures RunMeasMode(int seconds, bool paused)
 {
     frmMeas* window = frmMeas::instance();
-    long passes = 0;
-    const QMetaObject::Connection counting =
-        QObject::connect(window->timMeasure, &QTimer::timeout, [&] { ++passes; });
     appState().intMeasState = paused ? kMeasPaused : kMeasRunning;
     window->setMeasureTimer(true);
+    const int64_t pollsBefore = MeasPollsAnswered();
     const double cpu = CpuSeconds();
     QElapsedTimer clock;
     clock.start();
     bench::RunEventsFor(seconds * 1000);
     const double elapsed = clock.elapsed() / 1000.0;
-    QObject::disconnect(counting);
-    // Paused passes poll no station.
-    return {paused ? 0.0 : passes / elapsed, (CpuSeconds() - cpu) / elapsed};
+    const double polls = static_cast<double>(MeasPollsAnswered() - pollsBefore);
+    return {polls / elapsed, (CpuSeconds() - cpu) / elapsed};
 }
 
 /// The device list of `stations` stations, each recording its cycles at `dataCollect` (`place` gives
@@ -353,8 +351,7 @@ Figures RunCycles(bench::SimulatorProcess& simulator, int seconds)
 }
 
 /// The longest time [ms] in which the run's cycle count did not move, from its first fetched cycle
-/// on (or from the watch's start, `fromNow`); looked at every 5 ms (the link lets the events run while
-/// it waits for an answer).
+/// on (or from the watch's start, `fromNow`); looked at every 5 ms.
 class FetchGapWatch {
 public:
     explicit FetchGapWatch(bool fromNow = false)

@@ -543,6 +543,9 @@ void StationFetchScheduler::giveUpMember(std::vector<int16_t> members, size_t ne
 
 void StationFetchScheduler::release(Station& s, std::function<void(int16_t status)> then, bool said)
 {
+    // Its acknowledgement is waited for briefly: a release whose acknowledgement did not come leaves
+    // the release pending, and the station's next poll finds out what became of it (the same cycle
+    // still waiting is acknowledged again only).
     exchange(s, QStringLiteral("REDY!"), false, [this, &s, then, said](int16_t ready, const QString&) {
         if (ready == kLinkDone || LinkNothingHeard(ready)) {
             then(ready);
@@ -556,9 +559,9 @@ void StationFetchScheduler::release(Station& s, std::function<void(int16_t statu
                 then(mode);
                 return;
             }
-            exchange(s, QStringLiteral("REDY!"), false, [then](int16_t again, const QString&) { then(again); });
+            exchange(s, QStringLiteral("REDY!"), false, [then](int16_t again, const QString&) { then(again); }, true);
         });
-    });
+    }, true);
 }
 
 void StationFetchScheduler::releaseAgain(Station& s, std::function<void(int16_t status)> then)
@@ -575,7 +578,7 @@ void StationFetchScheduler::releaseAgain(Station& s, std::function<void(int16_t 
             then(mode);
             return;
         }
-        exchange(s, QStringLiteral("REDY!"), false, [then](int16_t again, const QString&) { then(again); });
+        exchange(s, QStringLiteral("REDY!"), false, [then](int16_t again, const QString&) { then(again); }, true);
     });
 }
 

@@ -128,8 +128,9 @@ private:
     void giveUpMember(std::vector<int16_t> members, size_t next, bool failed, std::function<void()> then);
     /// A poll found a finished cycle waiting: its fetch starts (after a round that it ends is closed).
     void fetchWaiting(Station& s);
-    /// The acknowledge "REDY!"; a refusal gives message 155 (unless `said` is false: the poll's release
-    /// of a missed cycle fails silently) and one more after "RDYM! 1".
+    /// The acknowledge "REDY!", its acknowledgement waited for briefly (one that did not come leaves
+    /// the release pending for the station's next poll); a refusal gives message 155 (unless `said` is
+    /// false: the poll's release of a missed cycle fails silently) and one more after "RDYM! 1".
     void release(Station& s, std::function<void(int16_t status)> then, bool said = true);
     /// The cycle delivered before is still at the station: released once more. When its acknowledge
     /// was not heard, it did not arrive: message 155 with that status, "RDYM! 1" and "REDY!".

@@ -174,7 +174,7 @@ namespace {
 struct RunFetches {
     std::unique_ptr<StationFetchScheduler> scheduler;
     const LinkTransport* line = nullptr;
-    int64_t pollsBefore = 0;  ///< polls answered under schedulers dropped since the program started
+    int64_t pollsBefore = 0;  ///< polls answered since the program started, before the scheduler's last start
 };
 
 RunFetches& runFetches()
@@ -681,8 +681,11 @@ void fkt_MeasWindowPass()
         f.scheduler = std::make_unique<StationFetchScheduler>(line);
         f.line = &line;
     }
-    if (!f.scheduler->running())
+    if (!f.scheduler->running()) {
+        // A scheduler counts its polls from its start: those of its runs before a pause stay counted.
+        f.pollsBefore += f.scheduler->pollsAnswered();
         f.scheduler->start();
+    }
 }
 
 void fkt_MeasTimerPass()
