@@ -16,9 +16,6 @@ using namespace tormelle::test;
 
 namespace {
 
-/// Generous: the machine may be loaded; a wait ends as soon as its condition holds.
-constexpr int kWaitMs = 120000;
-
 class MeasPollCount : public MeasModeTest {
 protected:
     void SetUp() override
@@ -31,16 +28,6 @@ protected:
         if (appState().intMeasState != kMeasNotActive)
             sub_MeasStopSequence();
         MeasModeTest::TearDown();
-    }
-    /// The window's passes (its 1 ms timer) until the condition holds.
-    static bool Passes(const std::function<bool()>& condition)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                fkt_MeasWindowPass();
-                return condition();
-            },
-            kWaitMs);
     }
 };
 
@@ -55,7 +42,7 @@ TEST_F(MeasPollCount, APausedRunKeepsItsPollsAndTheResumedOneCountsOnFromThem)
         ASSERT_TRUE(Passes([&] { return MeasPollsAnswered() >= before + 10; }));
         appState().intMeasState = kMeasPaused;
         fkt_MeasWindowPass();
-        ASSERT_TRUE(QTest::qWaitFor([] { return !MeasFetchesUnderWay(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !MeasFetchesUnderWay(); }, kRunWaitMs));
         const int64_t paused = MeasPollsAnswered();
         appState().intMeasState = kMeasRunning;
         fkt_MeasWindowPass();

@@ -23,9 +23,6 @@ using sim::FaultRule;
 
 namespace {
 
-/// Generous: the machine may be loaded; a wait ends as soon as its condition holds.
-constexpr int kCyclesWaitMs = 120000;
-
 class SchedulerRelease : public MeasModeTest {
 protected:
     void SetUp() override
@@ -40,16 +37,6 @@ protected:
         if (appState().intMeasState != kMeasNotActive)
             sub_MeasStopSequence();
         MeasModeTest::TearDown();
-    }
-    /// The window's passes (its 1 ms timer) until the condition holds.
-    static bool Passes(const std::function<bool()>& condition)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                fkt_MeasWindowPass();
-                return condition();
-            },
-            kCyclesWaitMs);
     }
     /// The piece counters of the cycles handed to the data actions, in order.
     std::vector<int32_t> delivered;
